@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class CCameraSearcher;
+
+// The cache file: a 2-byte little-endian count N, then N CameraInfo blocks of
+// 1400 bytes, nothing else.
+
+// Adds the cached cameras to the table in file order (main window's thread).
+// Returns whether a non-empty file was found and read.
+bool LoadCameraCache(CCameraSearcher* searcher, const std::string& path);
+
+// Writes the table to the cache file, replacing the old file only once the new
+// one is complete. A file that cannot be written is skipped silently.
+void SaveCameraCache(CCameraSearcher* searcher, const std::string& path);
+
+// The cache file beside the program: the program's path cut after the last "."
+// of its file name, followed by "cache" (".../Prog.exe" gives ".../Prog.cache").
+// A file name without "." gives "cache" in the current directory.
+std::string CameraCachePath(std::string_view program_path);

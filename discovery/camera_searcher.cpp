@@ -1,0 +1,211 @@
+#include "discovery/camera_searcher.h"
+
+#include <array>
+#include <chrono>
+#include <string>
+
+#include "discovery/ssdp.h"
+#include "discovery/vendor_broadcast.h"
+#include "discovery/ws_discovery.h"
+#include "platform/debug_output.h"
+#include "platform/system_clock.h"
+
+namespace {
+
+using platform::kInvalidSocket;
+using platform::SocketHandle;
+
+constexpr auto kReceiveWait = std::chrono::milliseconds(1000);
+constexpr std::uint8_t kMulticastTtl = 4;
+const platform::Ipv4Address kDiscoveryMulticastGroup = *platform::ParseIpv4("239.255.255.250");
+
+enum class DiscoveryMethod { WsDiscovery, Ssdp, VendorBroadcast };
+
+void DispatchDatagram(DiscoveryMethod method, SocketThreadData& data,
+                      const std::array<std::uint8_t, kReceiveBufferSize>& buffer,
+                      std::size_t length, platform::Ipv4Address sender) {
+  CCameraSearcher* searcher = data.Searcher;
+  std::string sender_text = platform::FormatIpv4(sender);
+  if (method == DiscoveryMethod::VendorBroadcast) {
+    searcher->m_handlers.Broadcast(sender_text, buffer, searcher);
+    return;
+  }
+  std::vector<std::uint8_t> hardware =
+      platform::ResolveHardwareAddress(data.InterfaceAddress, sender);
+  if (data.Stop.IsSet()) {
+    return;
+  }
+  // Senders whose hardware address cannot be resolved (behind a router) are dropped.
+  if (hardware.empty() || hardware.size() > 6) {
+    return;
+  }
+  std::string mac = FormatMacText(hardware);
+  std::string_view text(reinterpret_cast<const char*>(buffer.data()), length);
+  if (method == DiscoveryMethod::WsDiscovery) {
+    searcher->m_handlers.WsDiscovery(mac, sender_text, searcher, text);
+  } else {
+    searcher->m_handlers.Ssdp(mac, text, sender_text, searcher);
+  }
+}
+
+void ReceiveThread(DiscoveryMethod method, SocketThreadData* data) {
+  data->Started.Set();
+  std::array<std::uint8_t, kReceiveBufferSize> buffer;
+  while (!data->Stop.IsSet()) {
+    if (platform::WaitReadable(data->Socket, kReceiveWait) != platform::WaitOutcome::Ready) {
+      continue;
+    }
+    if (data->Stop.IsSet()) {
+      break;
+    }
+    buffer.fill(0);
+    platform::Ipv4Address sender = 0;
+    int length = platform::ReceiveDatagram(
+        data->Socket, std::span(buffer.data(), kReceiveBufferSize - 1), &sender);
+    if (length <= 0) {
+      continue;
+    }
+    if (data->Stop.IsSet()) {
+      break;
+    }
+    DispatchDatagram(method, *data, buffer, static_cast<std::size_t>(length), sender);
+  }
+  data->Stopped.Set();
+}
+
+void StartReceiveThread(CCameraSearcher* searcher, DiscoveryMethod method,
+                        CCameraSearcher::SocketThreads& threads, SocketHandle socket,
+                        platform::Ipv4Address address, std::uint16_t port) {
+  auto data = std::make_unique<SocketThreadData>();
+  data->Searcher = searcher;
+  data->Socket = socket;
+  data->InterfaceAddress = address;
+  data->Port = port;
+  SocketThreadData* started = data.get();
+  threads.push_back(std::move(data));
+  started->Thread = std::thread(ReceiveThread, method, started);
+  started->Started.Wait();
+}
+
+// The WS-Discovery and SSDP sockets: bound to the interface address, where the
+// unicast replies to their multicast probes arrive.
+void OpenMulticastProbeSockets(CCameraSearcher* searcher, DiscoveryMethod method,
+                               std::vector<SocketHandle>& sockets,
+                               CCameraSearcher::SocketThreads& threads, std::uint16_t port) {
+  for (std::size_t i = 0; i < searcher->m_local_addrs.size(); ++i) {
+    platform::Ipv4Address address = searcher->m_local_addrs[i];
+    sockets[i] = platform::CreateUdpSocket();
+    if (sockets[i] == kInvalidSocket || !platform::SetReuseAddress(sockets[i], true)) {
+      continue;
+    }
+    platform::SetMulticastTtl(sockets[i], kMulticastTtl);
+    platform::BindSocket(sockets[i], address, port);
+    StartReceiveThread(searcher, method, threads, sockets[i], address, port);
+  }
+}
+
+void OpenVendorSockets(CCameraSearcher* searcher) {
+  auto& sockets = searcher->m_UDP_BROADCAST_SEND_socks;
+  for (std::size_t i = 0; i < searcher->m_local_addrs.size(); ++i) {
+    platform::Ipv4Address address = searcher->m_local_addrs[i];
+    sockets[i] = platform::CreateUdpSocket();
+    if (sockets[i] == kInvalidSocket || !platform::SetReuseAddress(sockets[i], true)) {
+      continue;
+    }
+    if (!platform::SetMulticastTtl(sockets[i], kMulticastTtl)) {
+      platform::DebugPrint("m_UDP_BROADCAST_SEND_socks setting failed...\n");
+    }
+    platform::SetBroadcast(sockets[i], true);
+    if (!platform::BindToInterfacePort(sockets[i], address, kVendorBroadcastPort)) {
+      platform::DebugPrint("bind m_UDP_BROADCAST_SEND_socks failed...\n");
+    }
+    StartReceiveThread(searcher, DiscoveryMethod::VendorBroadcast,
+                       searcher->m_UDP_BROADCAST_threads, sockets[i], address,
+                       kVendorBroadcastPort);
+  }
+}
+
+void SendMulticastProbe(CCameraSearcher* searcher, const std::vector<SocketHandle>& sockets,
+                        std::string_view message, std::uint16_t port) {
+  std::span bytes(reinterpret_cast<const std::uint8_t*>(message.data()), message.size());
+  for (std::size_t i = 0; i < searcher->m_local_addrs.size(); ++i) {
+    if (sockets[i] == kInvalidSocket ||
+        !platform::SetMulticastInterface(sockets[i], searcher->m_local_addrs[i])) {
+      continue;
+    }
+    platform::SendDatagram(sockets[i], bytes, kDiscoveryMulticastGroup, port);
+  }
+}
+
+void StopReceiveThreads(CCameraSearcher::SocketThreads& threads,
+                        std::vector<SocketHandle>& sockets) {
+  for (auto& data : threads) {
+    data->Stop.Set();
+    data->Stopped.Wait();
+    data->Thread.join();
+  }
+  threads.clear();
+  for (SocketHandle& socket : sockets) {
+    platform::CloseSocket(socket);
+  }
+  sockets.clear();
+}
+
+}  // namespace
+
+DiscoveryHandlers StandardDiscoveryHandlers() {
+  return {HandleWsDiscoveryReply, HandleSsdpReply, HandleBroadcastReply};
+}
+
+CCameraSearcher* CreateSearcher(const SearcherConfig& config) {
+  auto* searcher = new CCameraSearcher;
+  searcher->m_host = config.Host;
+  searcher->m_camera_worker = config.CameraWorker;
+  searcher->m_handlers = config.Handlers;
+  searcher->m_local_addrs = platform::LocalInterfaceAddresses();
+
+  std::size_t count = searcher->m_local_addrs.size();
+  searcher->m_WS_DISCOVERY_socks.assign(count, kInvalidSocket);
+  searcher->m_SSDP_socks.assign(count, kInvalidSocket);
+  searcher->m_UDP_BROADCAST_SEND_socks.assign(count, kInvalidSocket);
+
+  OpenMulticastProbeSockets(searcher, DiscoveryMethod::WsDiscovery, searcher->m_WS_DISCOVERY_socks,
+                            searcher->m_WS_DISCOVERY_threads, kWsDiscoveryPort);
+  OpenMulticastProbeSockets(searcher, DiscoveryMethod::Ssdp, searcher->m_SSDP_socks,
+                            searcher->m_SSDP_threads, kSsdpPort);
+  OpenVendorSockets(searcher);
+  searcher->m_local_mac = platform::LocalAdapterHardwareAddress();
+  return searcher;
+}
+
+void DestroySearcher(CCameraSearcher*& searcher) {
+  if (searcher == nullptr) {
+    return;
+  }
+  for (auto* threads : {&searcher->m_WS_DISCOVERY_threads, &searcher->m_SSDP_threads,
+                        &searcher->m_UDP_BROADCAST_threads}) {
+    for (auto& data : *threads) {
+      data->Stop.Set();
+    }
+  }
+  StopReceiveThreads(searcher->m_WS_DISCOVERY_threads, searcher->m_WS_DISCOVERY_socks);
+  StopReceiveThreads(searcher->m_SSDP_threads, searcher->m_SSDP_socks);
+  StopReceiveThreads(searcher->m_UDP_BROADCAST_threads, searcher->m_UDP_BROADCAST_SEND_socks);
+  {
+    CameraTableLock lock(*searcher);
+    ClearCameras(lock);
+  }
+  delete searcher;
+  searcher = nullptr;
+}
+
+void SendProbes(CCameraSearcher* searcher) {
+  if (searcher == nullptr) {
+    return;
+  }
+  auto stamp = static_cast<unsigned>(platform::MillisecondsSinceSystemStart() % 0xFFFF);
+  SendMulticastProbe(searcher, searcher->m_WS_DISCOVERY_socks, BuildProbeMessage(stamp),
+                     kWsDiscoveryPort);
+  SendMulticastProbe(searcher, searcher->m_SSDP_socks, kMSearchRequest, kSsdpPort);
+  SendBroadcast(searcher, kBroadcastTarget, kSearchRequestPayload);
+}

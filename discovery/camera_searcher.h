@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "discovery/camera_events.h"
+#include "discovery/camera_table.h"
+#include "platform/host_network.h"
+#include "platform/manual_reset_event.h"
+#include "platform/socket.h"
+
+class CCameraSearcher;
+
+// Every datagram is received into a zero-filled buffer of this size, at most one
+// byte less than it, so that what was received is always NUL-terminated text.
+inline constexpr std::size_t kReceiveBufferSize = 10240;
+
+// The handlers of the three discovery methods, called on the receive threads.
+// mac is the sender's hardware address in the MacAddress form, sender its
+// dotted address; text is the datagram; buffer is the whole zero-filled
+// receive buffer holding the datagram.
+struct DiscoveryHandlers {
+  void (*WsDiscovery)(std::string_view mac, std::string_view sender, CCameraSearcher* searcher,
+                      std::string_view text);
+  void (*Ssdp)(std::string_view mac, std::string_view text, std::string_view sender,
+               CCameraSearcher* searcher);
+  void (*Broadcast)(std::string_view sender, std::span<const std::uint8_t> buffer,
+                    CCameraSearcher* searcher);
+};
+
+// The handlers of the protocols this program speaks.
+DiscoveryHandlers StandardDiscoveryHandlers();
+
+// Control record of one receive thread, owned by the searcher.
+struct SocketThreadData {
+  CCameraSearcher* Searcher = nullptr;
+  platform::SocketHandle Socket = platform::kInvalidSocket;
+  platform::Ipv4Address InterfaceAddress = 0;
+  std::uint16_t Port = 0;
+  platform::ManualResetEvent Started;
+  platform::ManualResetEvent Stop;
+  platform::ManualResetEvent Stopped;
+  std::thread Thread;
+};
+
+// What the owner hands to the engine.
+struct SearcherConfig {
+  CameraTableHost* Host = nullptr;          // the main window
+  CameraWorkerProc CameraWorker = nullptr;  // body of each camera's worker
+  DiscoveryHandlers Handlers = StandardDiscoveryHandlers();
+};
+
+// The discovery engine: three UDP sockets with a receive thread each per IPv4
+// interface address, the camera table and its lock. Created, probed and
+// destroyed on the main window's thread.
+class CCameraSearcher {
+ public:
+  using SocketThreads = std::vector<std::unique_ptr<SocketThreadData>>;
+
+  std::vector<platform::Ipv4Address> m_local_addrs;
+  std::vector<platform::SocketHandle> m_WS_DISCOVERY_socks;
+  SocketThreads m_WS_DISCOVERY_threads;
+  std::vector<platform::SocketHandle> m_SSDP_socks;
+  SocketThreads m_SSDP_threads;
+  std::vector<platform::SocketHandle> m_UDP_BROADCAST_SEND_socks;
+  SocketThreads m_UDP_BROADCAST_threads;
+  std::mutex m_camera_lock;
+  std::vector<std::unique_ptr<MySearchResult>> m_cameras;  // guarded by m_camera_lock
+  platform::HardwareAddress m_local_mac{};
+
+  CameraTableHost* m_host = nullptr;
+  CameraWorkerProc m_camera_worker = nullptr;
+  DiscoveryHandlers m_handlers{};
+};
+
+inline constexpr std::uint16_t kWsDiscoveryPort = 3702;
+inline constexpr std::uint16_t kSsdpPort = 1900;
+inline constexpr std::uint16_t kVendorBroadcastPort = 8992;
+
+// Finds the interface addresses, opens the sockets and starts the receive
+// threads. Never fails as a whole: an interface whose socket cannot be set up
+// has fewer receive threads.
+CCameraSearcher* CreateSearcher(const SearcherConfig& config);
+
+// Stops every receive thread and camera worker, frees the searcher and sets the
+// reference to null. A null reference does nothing.
+void DestroySearcher(CCameraSearcher*& searcher);
+
+// Sends one WS-Discovery probe, one M-SEARCH and one vendor search request on
+// every interface. A null searcher does nothing.
+void SendProbes(CCameraSearcher* searcher);

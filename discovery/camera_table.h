@@ -1,0 +1,97 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "discovery/camera_events.h"
+#include "discovery/camera_info.h"
+#include "platform/manual_reset_event.h"
+
+class CCameraSearcher;
+struct MySearchResult;
+
+// Control record of one camera's worker thread, owned by its MySearchResult.
+struct CameraThreadData {
+  MySearchResult* Record = nullptr;
+  platform::ManualResetEvent Started;  // set by the worker before anything else
+  platform::ManualResetEvent Stop;     // set by the table to ask the worker to end
+  platform::ManualResetEvent Stopped;  // set by the worker as its very last act
+  std::thread Thread;
+};
+
+// The body of a camera's worker. It must set Started first, end when it finds
+// Stop set and set Stopped last, after releasing everything of its own.
+using CameraWorkerProc = void (*)(CameraThreadData* data);
+
+// One camera, owned by the camera table.
+struct MySearchResult {
+  CCameraSearcher* Searcher = nullptr;
+  std::int32_t Id = 0;
+  // Written by the worker and the vendor-reply handling without the table lock.
+  std::atomic<std::int32_t> Online{0};
+  std::atomic<std::int32_t> NeedUdpBroadcastData{0};
+  CameraInfo Info = EmptyCameraInfo();  // guarded by m_camera_lock
+  std::unique_ptr<CameraThreadData> ThreadData;
+};
+
+using RetiredCameras = std::vector<std::unique_ptr<MySearchResult>>;
+
+// Holds m_camera_lock for a group of table operations. Records taken out of the
+// table meanwhile have their workers stopped and are freed only after the lock
+// has been released, because a worker may itself be waiting for the lock.
+class CameraTableLock {
+ public:
+  explicit CameraTableLock(CCameraSearcher& searcher);
+  ~CameraTableLock();
+  CameraTableLock(const CameraTableLock&) = delete;
+  CameraTableLock& operator=(const CameraTableLock&) = delete;
+
+  CCameraSearcher& Searcher() const { return m_searcher; }
+  void Retire(std::unique_ptr<MySearchResult> record);
+
+ private:
+  CCameraSearcher& m_searcher;
+  std::unique_lock<std::mutex> m_lock;
+  RetiredCameras m_retired;
+};
+
+// Table operations; the lock argument proves that m_camera_lock is held.
+
+// Appends a record for info with a fresh Id and Online 0, starts its worker and
+// posts CAMERA_SELECTED_ADDED (selected) or CAMERA_ADDED, then CAMERA_NAME_CHANGED.
+// Returns the new Id, or 0 when info is null.
+std::int32_t AddCamera(CameraTableLock& lock, const CameraInfo* info, bool selected);
+
+// Takes the first record with id out of the table, posting CAMERA_SELECTED_REMOVED
+// (selected) or CAMERA_REMOVED; its worker is stopped when the lock is released.
+void RemoveCamera(CameraTableLock& lock, std::int32_t id, bool selected);
+
+// The record with id, or null. Valid only while the lock is held.
+MySearchResult* FindCamera(CameraTableLock& lock, std::int32_t id);
+
+// Takes every record out of the table without posting anything.
+void ClearCameras(CameraTableLock& lock);
+
+// One sighting of a camera by a discovery method (any thread; takes the lock).
+// A known camera (same MAC and uuid) at a new address or port is replaced by a
+// new record; an unknown one is taken in only while a search runs.
+void ReportCamera(CCameraSearcher* searcher, std::string_view ip, std::int32_t port,
+                  std::string_view mac, std::string_view uuid);
+
+// Posts WM_CAMERA_NOTIFY to the searcher's main window.
+void PostCameraNotify(CCameraSearcher* searcher, CameraNotifyCode code, std::int32_t id);
+
+// Starts the record's worker and waits until it runs.
+void StartCameraThread(MySearchResult* record);
+// Stops the workers of all records (every Stop first, so that all wind down at
+// once), waits for each in order and frees the records. Never call it with the
+// table lock held.
+void StopCameraThreads(RetiredCameras& records);
+
+// A worker that only takes part in the start and stop handshake.
+void IdleCameraWorker(CameraThreadData* data);

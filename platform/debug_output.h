@@ -1,0 +1,9 @@
+#pragma once
+
+namespace platform {
+
+// Writes one developer line, prefixed "~~[Rtp]", to the debug output channel
+// (standard error). Safe from any thread; lines are never interleaved.
+void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ipv4.h"
+
+// What the host knows about its own network: interface addresses, neighbours'
+// hardware addresses, its adapters' hardware addresses.
+namespace platform {
+
+using HardwareAddress = std::array<std::uint8_t, 6>;
+
+// The IPv4 addresses of the interfaces that are up and not loopback, in the
+// kernel's order. (The host's own name resolves to a loopback address on many
+// Linux systems, so the interfaces are enumerated instead.)
+std::vector<Ipv4Address> LocalInterfaceAddresses();
+
+// The name of the interface holding address; empty when none does.
+std::string InterfaceNameFor(Ipv4Address address);
+
+// The hardware address of remote as seen from the interface holding local: taken
+// from the kernel's neighbour table, or, when not there, resolved by the kernel (an
+// ARP request) with a wait of about one second at most. Empty on failure.
+// Blocks the calling thread for the wait.
+std::vector<std::uint8_t> ResolveHardwareAddress(Ipv4Address local, Ipv4Address remote);
+
+// The hardware address of the last non-loopback adapter that has one, in
+// enumeration order; all zero when there is none.
+HardwareAddress LocalAdapterHardwareAddress();
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#include "platform/ipv4.h"
+
+#include <arpa/inet.h>
+
+namespace platform {
+
+std::string FormatIpv4(Ipv4Address address) {
+  char text[INET_ADDRSTRLEN] = {};
+  in_addr in{};
+  in.s_addr = address;
+  inet_ntop(AF_INET, &in, text, sizeof text);
+  return text;
+}
+
+std::optional<Ipv4Address> ParseIpv4(std::string_view text) {
+  if (text.size() >= INET_ADDRSTRLEN) {
+    return std::nullopt;
+  }
+  char buffer[INET_ADDRSTRLEN] = {};
+  text.copy(buffer, text.size());
+  in_addr in{};
+  if (inet_pton(AF_INET, buffer, &in) != 1) {
+    return std::nullopt;
+  }
+  return in.s_addr;
+}
+
+}  // namespace platform

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Milliseconds since the system started.
+std::uint64_t MillisecondsSinceSystemStart();
+
+}  // namespace platform

@@ -1,0 +1,273 @@
+// The discovery engine on a private network: a host namespace with two links,
+// one peer namespace on each.
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "discovery/camera_searcher.h"
+#include "discovery/ssdp.h"
+#include "discovery/vendor_broadcast.h"
+#include "tests/support/netns_thread.h"
+#include "tests/support/recording_host.h"
+
+using namespace std::chrono_literals;
+using platform::SocketHandle;
+
+namespace {
+
+struct Datagram {
+  std::vector<std::uint8_t> bytes;
+  std::string sender;
+};
+
+// A UDP socket in a peer's namespace, bound to the any-address and port.
+SocketHandle OpenPeerListener(const LabPeer& peer, std::uint16_t port, bool join_multicast) {
+  SocketHandle socket = platform::kInvalidSocket;
+  RunInNetworkNamespace(peer.Netns, [&] {
+    socket = platform::CreateUdpSocket();
+    platform::SetReuseAddress(socket, true);
+    platform::SetBroadcast(socket, true);
+    ASSERT_TRUE(platform::BindSocket(socket, htonl(INADDR_ANY), port));
+    if (join_multicast) {
+      ip_mreq membership{};
+      membership.imr_multiaddr.s_addr = *platform::ParseIpv4("239.255.255.250");
+      membership.imr_interface.s_addr = *platform::ParseIpv4(peer.Address);
+      ASSERT_EQ(::setsockopt(socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership),
+                0);
+    }
+  });
+  return socket;
+}
+
+// Every datagram that arrives within wait, each wait restarting after an arrival.
+std::vector<Datagram> Drain(SocketHandle socket, std::chrono::milliseconds wait) {
+  std::vector<Datagram> received;
+  std::vector<std::uint8_t> buffer(65536);
+  while (platform::WaitReadable(socket, wait) == platform::WaitOutcome::Ready) {
+    platform::Ipv4Address sender = 0;
+    int length = platform::ReceiveDatagram(socket, buffer, &sender);
+    if (length >= 0) {
+      received.push_back({{buffer.begin(), buffer.begin() + length}, platform::FormatIpv4(sender)});
+    }
+    wait = 300ms;
+  }
+  return received;
+}
+
+std::string ReadHostMac(const std::string& device) {
+  std::ifstream file("/sys/class/net/" + device + "/address");
+  std::string mac;
+  file >> mac;
+  return mac;
+}
+
+// Handlers that record what the receive threads hand over.
+struct HandledDatagrams {
+  std::mutex mutex;
+  std::vector<std::string> ws_texts;
+  std::vector<std::string> ws_macs;
+  int broadcasts = 0;
+};
+HandledDatagrams g_handled;
+
+DiscoveryHandlers RecordingHandlers() {
+  DiscoveryHandlers handlers;
+  handlers.WsDiscovery = [](std::string_view mac, std::string_view, CCameraSearcher*,
+                            std::string_view text) {
+    std::lock_guard lock(g_handled.mutex);
+    g_handled.ws_texts.emplace_back(text);
+    g_handled.ws_macs.emplace_back(mac);
+  };
+  handlers.Ssdp = [](std::string_view, std::string_view, std::string_view, CCameraSearcher*) {};
+  handlers.Broadcast = [](std::string_view, std::span<const std::uint8_t> buffer,
+                          CCameraSearcher*) {
+    std::lock_guard lock(g_handled.mutex);
+    // The whole zero-filled buffer is handed over, whatever the datagram's length.
+    EXPECT_EQ(buffer.size(), kReceiveBufferSize);
+    ++g_handled.broadcasts;
+  };
+  return handlers;
+}
+
+template <typename Condition>
+bool WaitForHandled(Condition condition, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    {
+      std::lock_guard lock(g_handled.mutex);
+      if (condition()) {
+        return true;
+      }
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+class EngineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(lab.HostAddresses.size(), 2u);
+    ASSERT_EQ(lab.Peers.size(), 2u);
+  }
+  void TearDown() override { DestroySearcher(searcher); }
+
+  CCameraSearcher* Create(DiscoveryHandlers handlers = StandardDiscoveryHandlers()) {
+    searcher = CreateSearcher({&host, IdleCameraWorker, handlers});
+    return searcher;
+  }
+
+  Lab lab = CurrentLab();
+  RecordingHost host;
+  CCameraSearcher* searcher = nullptr;
+};
+
+TEST_F(EngineTest, TwoInterfacesGetSixSocketsAndSixReceiveThreads) {
+  Create();
+  std::vector<std::string> addresses;
+  for (auto address : searcher->m_local_addrs) {
+    addresses.push_back(platform::FormatIpv4(address));
+  }
+  EXPECT_EQ(addresses, lab.HostAddresses);
+  for (const auto* sockets : {&searcher->m_WS_DISCOVERY_socks, &searcher->m_SSDP_socks,
+                              &searcher->m_UDP_BROADCAST_SEND_socks}) {
+    ASSERT_EQ(sockets->size(), 2u);
+    EXPECT_NE((*sockets)[0], platform::kInvalidSocket);
+    EXPECT_NE((*sockets)[1], platform::kInvalidSocket);
+  }
+  EXPECT_EQ(searcher->m_WS_DISCOVERY_threads.size(), 2u);
+  EXPECT_EQ(searcher->m_SSDP_threads.size(), 2u);
+  EXPECT_EQ(searcher->m_UDP_BROADCAST_threads.size(), 2u);
+  EXPECT_EQ(searcher->m_UDP_BROADCAST_threads[1]->InterfaceAddress, searcher->m_local_addrs[1]);
+
+  // The last adapter with a hardware address is the second link.
+  std::string local_mac = FormatMacText(searcher->m_local_mac);
+  std::string expected = ReadHostMac("lan1");
+  std::transform(expected.begin(), expected.end(), expected.begin(), ::toupper);
+  EXPECT_EQ(local_mac, expected);
+}
+
+TEST_F(EngineTest, OneProbeRoundSendsEachProbeOncePerInterface) {
+  struct Listeners {
+    SocketHandle ws, ssdp, vendor;
+  };
+  std::vector<Listeners> listeners;
+  for (const LabPeer& peer : lab.Peers) {
+    listeners.push_back({OpenPeerListener(peer, kWsDiscoveryPort, true),
+                         OpenPeerListener(peer, kSsdpPort, true),
+                         OpenPeerListener(peer, kVendorBroadcastPort, false)});
+  }
+  Create();
+  SendProbes(searcher);
+
+  for (std::size_t i = 0; i < lab.Peers.size(); ++i) {
+    SCOPED_TRACE("peer on link " + std::to_string(lab.Peers[i].Link));
+    const std::string& host_address = lab.HostAddresses[lab.Peers[i].Link];
+
+    std::vector<Datagram> probes = Drain(listeners[i].ws, 3000ms);
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_EQ(probes[0].bytes.size(), 803u);
+    EXPECT_EQ(probes[0].sender, host_address);
+
+    std::vector<Datagram> searches = Drain(listeners[i].ssdp, 3000ms);
+    ASSERT_EQ(searches.size(), 1u);
+    EXPECT_EQ(std::string(searches[0].bytes.begin(), searches[0].bytes.end()), kMSearchRequest);
+    EXPECT_EQ(searches[0].sender, host_address);
+
+    std::vector<Datagram> vendor = Drain(listeners[i].vendor, 3000ms);
+    ASSERT_EQ(vendor.size(), 1u);
+    EXPECT_EQ(vendor[0].bytes,
+              BuildVendorPacket(kBroadcastTarget, searcher->m_local_mac, kSearchRequestPayload));
+    EXPECT_EQ(vendor[0].sender, host_address);
+
+    for (SocketHandle* socket : {&listeners[i].ws, &listeners[i].ssdp, &listeners[i].vendor}) {
+      platform::CloseSocket(*socket);
+    }
+  }
+}
+
+TEST_F(EngineTest, DatagramsUpTo10239BytesReachTheHandlerWithTheSendersMac) {
+  Create(RecordingHandlers());
+  const LabPeer& peer = lab.Peers[0];
+  SocketHandle sender = platform::kInvalidSocket;
+  RunInNetworkNamespace(peer.Netns, [&] { sender = platform::CreateUdpSocket(); });
+  auto host_ws = *platform::ParseIpv4(lab.HostAddresses[0]);
+
+  std::vector<std::uint8_t> largest(10239, 'x');
+  std::vector<std::uint8_t> too_long(10240, 'y');
+  std::vector<std::uint8_t> marker = {'m'};
+  for (const auto* datagram : {&largest, &too_long, &marker}) {
+    ASSERT_EQ(platform::SendDatagram(sender, *datagram, host_ws, kWsDiscoveryPort),
+              static_cast<int>(datagram->size()));
+  }
+  // The marker left last on the same path: once it is handled, so is all before it.
+  ASSERT_TRUE(WaitForHandled([] { return g_handled.ws_texts.size() >= 2; }, 5000ms));
+  std::lock_guard lock(g_handled.mutex);
+  ASSERT_EQ(g_handled.ws_texts.size(), 2u);
+  EXPECT_EQ(g_handled.ws_texts[0], std::string(10239, 'x'));
+  EXPECT_EQ(g_handled.ws_texts[1], "m");
+  EXPECT_EQ(g_handled.ws_macs[0], peer.Mac);
+  platform::CloseSocket(sender);
+}
+
+TEST_F(EngineTest, VendorSocketsHearUnicastAndBroadcastOfTheirOwnLinkOnce) {
+  Create(RecordingHandlers());
+  const LabPeer& peer = lab.Peers[0];
+  SocketHandle sender = platform::kInvalidSocket;
+  RunInNetworkNamespace(peer.Netns, [&] {
+    sender = platform::CreateUdpSocket();
+    platform::SetBroadcast(sender, true);
+    // Bound to its address, the limited broadcast leaves without a default route.
+    ASSERT_TRUE(platform::BindSocket(sender, *platform::ParseIpv4(peer.Address), 0));
+  });
+  std::vector<std::uint8_t> reply = {0x14, 0x19};
+  EXPECT_EQ(platform::SendDatagram(sender, reply, *platform::ParseIpv4("255.255.255.255"),
+                                   kVendorBroadcastPort),
+            2);
+  EXPECT_EQ(platform::SendDatagram(sender, reply, *platform::ParseIpv4(lab.HostAddresses[0]),
+                                   kVendorBroadcastPort),
+            2);
+  ASSERT_TRUE(WaitForHandled([] { return g_handled.broadcasts >= 2; }, 5000ms));
+  // A socket that heard another link's datagrams would make a third call.
+  DestroySearcher(searcher);
+  std::lock_guard lock(g_handled.mutex);
+  EXPECT_EQ(g_handled.broadcasts, 2);
+  platform::CloseSocket(sender);
+}
+
+std::atomic<int> g_workers_stopped{0};
+
+void CountingWorker(CameraThreadData* data) {
+  data->Started.Set();
+  data->Stop.Wait();
+  ++g_workers_stopped;
+  data->Stopped.Set();
+}
+
+TEST_F(EngineTest, DestroyStopsEveryThreadAndClearsTheReference) {
+  searcher = CreateSearcher({&host, CountingWorker, StandardDiscoveryHandlers()});
+  {
+    CameraTableLock lock(*searcher);
+    CameraInfo info = EmptyCameraInfo();
+    for (int i = 0; i < 5; ++i) {
+      AddCamera(lock, &info, false);
+    }
+  }
+  host.ClearNotifications();
+  DestroySearcher(searcher);
+  EXPECT_EQ(searcher, nullptr);
+  EXPECT_EQ(g_workers_stopped, 5);
+  EXPECT_TRUE(host.Notifications().empty());
+  DestroySearcher(searcher);  // a null reference does nothing
+}
+
+}  // namespace

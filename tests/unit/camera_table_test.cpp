@@ -1,0 +1,297 @@
+#include "discovery/camera_table.h"
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "discovery/camera_searcher.h"
+#include "tests/support/recording_host.h"
+
+using namespace std::chrono_literals;
+using Notification = RecordingHost::Notification;
+
+namespace {
+
+constexpr const char* kMac = "00:1B:2C:3D:4E:5F";
+constexpr const char* kUuid = "1419D68A-1DDF-11BF-A10F-001B2C3D4E5F";
+
+CameraInfo MakeInfo(const char* ip, std::int32_t port, const char* mac, const char* uuid,
+                    const char* name = "") {
+  CameraInfo info = EmptyCameraInfo();
+  SetFieldText(info.IpAddress, ip);
+  info.WebPort = port;
+  SetFieldText(info.MacAddress, mac);
+  SetFieldText(info.Uuid, uuid);
+  SetFieldText(info.Name, name);
+  SetFieldText(info.Model, "Model-X");
+  SetFieldText(info.SerialNumber, "SN-1");
+  SetFieldText(info.FirmwareVersion, "2.0");
+  info.DhcpEnable = 1;
+  SetFieldText(info.NetIp, "192.168.0.20");
+  return info;
+}
+
+class CameraTableTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    DestroySearcher(searcher);
+    EXPECT_EQ(searcher, nullptr);
+  }
+
+  std::int32_t Add(const CameraInfo& info) {
+    CameraTableLock lock(*searcher);
+    return AddCamera(lock, &info, false);
+  }
+
+  // The table's Ids and addresses in table order.
+  std::vector<std::pair<std::int32_t, std::string>> Table() {
+    std::vector<std::pair<std::int32_t, std::string>> rows;
+    CameraTableLock lock(*searcher);
+    for (const auto& record : searcher->m_cameras) {
+      rows.emplace_back(record->Id, std::string(FieldText(record->Info.IpAddress)) + ":" +
+                                        std::to_string(record->Info.WebPort));
+    }
+    return rows;
+  }
+
+  RecordingHost host;
+  CCameraSearcher* searcher = NewTableOnlySearcher(host);
+};
+
+struct SightingCase {
+  const char* name;
+  bool search_running;
+  bool known_camera_selected;
+  const char* ip;
+  std::int32_t port;
+  const char* mac;
+  const char* uuid;
+  // Expected notification codes; the first two entries of each list refer to the
+  // known camera's Id ('old') or the Id of a newly made record ('new').
+  std::vector<std::pair<CameraNotifyCode, const char*>> expected;
+  std::vector<std::string> table_after;  // addresses; "10.1.1.9:80" is the known camera
+};
+
+class SightingRules : public CameraTableTest, public testing::WithParamInterface<SightingCase> {};
+
+TEST_P(SightingRules, DecideBetweenNewMovedAndNothing) {
+  const SightingCase& c = GetParam();
+  std::int32_t known = Add(MakeInfo("10.1.1.9", 80, kMac, kUuid, "Lobby"));
+  host.ClearNotifications();
+  host.search_running = c.search_running;
+  host.selected_id = c.known_camera_selected ? known : 0;
+
+  ReportCamera(searcher, c.ip, c.port, c.mac, c.uuid);
+
+  auto table = Table();
+  std::vector<std::string> addresses;
+  for (const auto& row : table) {
+    addresses.push_back(row.second);
+  }
+  EXPECT_EQ(addresses, c.table_after);
+
+  std::int32_t newest = table.empty() ? 0 : table.back().first;
+  std::vector<Notification> expected;
+  for (const auto& [code, which] : c.expected) {
+    expected.emplace_back(code, std::string(which) == "old" ? known : newest);
+  }
+  EXPECT_EQ(host.Notifications(), expected);
+}
+
+const char* kOtherMac = "AA:BB:CC:DD:EE:01";
+const char* kOtherUuid = "1419D68A-1DDF-11BF-A10F-AABBCCDDEE01";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SightingRules,
+    testing::Values(
+        SightingCase{"SameAddressCaseDiffers",
+                     true,
+                     false,
+                     "10.1.1.9",
+                     80,
+                     "00:1b:2c:3d:4e:5f",
+                     "1419d68a-1ddf-11bf-a10f-001b2c3d4e5f",
+                     {},
+                     {"10.1.1.9:80"}},
+        SightingCase{"MovedAddress",
+                     false,
+                     false,
+                     "10.1.1.44",
+                     80,
+                     kMac,
+                     kUuid,
+                     {{CAMERA_REMOVED, "old"}, {CAMERA_ADDED, "new"}, {CAMERA_NAME_CHANGED, "new"}},
+                     {"10.1.1.44:80"}},
+        SightingCase{"MovedPortWhileSelected",
+                     false,
+                     true,
+                     "10.1.1.9",
+                     8080,
+                     kMac,
+                     kUuid,
+                     {{CAMERA_SELECTED_REMOVED, "old"},
+                      {CAMERA_SELECTED_ADDED, "new"},
+                      {CAMERA_NAME_CHANGED, "new"}},
+                     {"10.1.1.9:8080"}},
+        SightingCase{"UnknownDuringSearch",
+                     true,
+                     false,
+                     "10.1.1.50",
+                     49152,
+                     kOtherMac,
+                     kOtherUuid,
+                     {{CAMERA_ADDED, "new"}},
+                     {"10.1.1.9:80", "10.1.1.50:49152"}},
+        SightingCase{"UnknownOutsideSearch",
+                     false,
+                     false,
+                     "10.1.1.50",
+                     80,
+                     kOtherMac,
+                     kOtherUuid,
+                     {},
+                     {"10.1.1.9:80"}},
+        SightingCase{"SameMacOtherUuidIsAnotherCamera",
+                     true,
+                     false,
+                     "10.1.1.9",
+                     80,
+                     kMac,
+                     kOtherUuid,
+                     {{CAMERA_ADDED, "new"}},
+                     {"10.1.1.9:80", "10.1.1.9:80"}},
+        SightingCase{"UuidTooLongForRecordIgnored",
+                     true,
+                     false,
+                     "10.1.1.50",
+                     80,
+                     kOtherMac,
+                     "1419D68A-1DDF-11BF-A10F-"
+                     "0123456789012345678901234567890123456789012345678901234567890123456789"
+                     "0123456789012345678901234567890123456789012345678901234567890123456789"
+                     "0123456789012345678901234567890123456789012345678901234567890123456789"
+                     "0123456789012345678901234567890123456789",
+                     {},
+                     {"10.1.1.9:80"}}),
+    [](const testing::TestParamInfo<SightingCase>& sighting) { return sighting.param.name; });
+
+TEST_F(CameraTableTest, NewSightingStartsOnlineAndAMoveKeepsDetailsUnderANewId) {
+  host.search_running = true;
+  ReportCamera(searcher, "10.1.1.9", 80, kMac, kUuid);
+  std::int32_t first = Table().at(0).first;
+  {
+    CameraTableLock lock(*searcher);
+    MySearchResult* record = FindCamera(lock, first);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->Online, 1);
+    EXPECT_EQ(FieldText(record->Info.Name), "");
+    SetFieldText(record->Info.Name, "Gate");
+    record->Info.DhcpEnable = 1;
+  }
+  ReportCamera(searcher, "10.1.1.10", 81, kMac, kUuid);
+  auto table = Table();
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_GT(table[0].first, first);
+  CameraTableLock lock(*searcher);
+  EXPECT_EQ(FindCamera(lock, first), nullptr);
+  MySearchResult* moved = FindCamera(lock, table[0].first);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->Online, 0);
+  EXPECT_EQ(FieldText(moved->Info.Name), "Gate");
+  EXPECT_EQ(moved->Info.DhcpEnable, 1);
+  EXPECT_EQ(moved->Info.WebPort, 81);
+}
+
+TEST_F(CameraTableTest, SightingsUpdateOnlyTheFirstOfTwinRecords) {
+  std::int32_t first = Add(MakeInfo("10.1.1.9", 80, kMac, kUuid));
+  std::int32_t twin = Add(MakeInfo("10.1.1.9", 80, kMac, kUuid));
+  ReportCamera(searcher, "10.1.1.77", 80, kMac, kUuid);
+  auto table = Table();
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[0].first, twin);
+  EXPECT_NE(table[1].first, first);
+  EXPECT_EQ(table[1].second, "10.1.1.77:80");
+}
+
+TEST_F(CameraTableTest, AddAndRemovePostTheirCodes) {
+  CameraInfo info = MakeInfo("10.1.1.9", 80, kMac, kUuid);
+  CameraTableLock lock(*searcher);
+  EXPECT_EQ(AddCamera(lock, nullptr, false), 0);
+  std::int32_t plain = AddCamera(lock, &info, false);
+  std::int32_t selected = AddCamera(lock, &info, true);
+  EXPECT_EQ(selected, plain + 1);
+  RemoveCamera(lock, 9999, false);
+  RemoveCamera(lock, plain, false);
+  RemoveCamera(lock, selected, true);
+  EXPECT_EQ(FindCamera(lock, plain), nullptr);
+  EXPECT_EQ(host.Notifications(), (std::vector<Notification>{{CAMERA_ADDED, plain},
+                                                             {CAMERA_NAME_CHANGED, plain},
+                                                             {CAMERA_SELECTED_ADDED, selected},
+                                                             {CAMERA_NAME_CHANGED, selected},
+                                                             {CAMERA_REMOVED, plain},
+                                                             {CAMERA_SELECTED_REMOVED, selected}}));
+  EXPECT_TRUE(searcher->m_cameras.empty());
+}
+
+// Workers of this kind take the table lock on their way out, as a worker storing
+// a detail does. Stopping one while the lock is held would deadlock.
+void LockTakingWorker(CameraThreadData* data) {
+  data->Started.Set();
+  data->Stop.Wait();
+  { std::lock_guard lock(data->Record->Searcher->m_camera_lock); }
+  data->Stopped.Set();
+}
+
+TEST(CameraTableWorkers, RemovedWorkersAreStoppedAfterTheLockIsReleased) {
+  RecordingHost host;
+  CCameraSearcher* searcher = NewTableOnlySearcher(host, LockTakingWorker);
+  auto removal = std::async(std::launch::async, [&] {
+    CameraInfo info = MakeInfo("10.1.1.9", 80, kMac, kUuid);
+    CameraTableLock lock(*searcher);
+    std::int32_t id = AddCamera(lock, &info, false);
+    AddCamera(lock, &info, false);
+    RemoveCamera(lock, id, false);
+    ClearCameras(lock);
+  });
+  ASSERT_EQ(removal.wait_for(10s), std::future_status::ready) << "deadlock under the table lock";
+  DestroySearcher(searcher);
+}
+
+// Counts workers told to stop; each waits (bounded) until all three were told
+// before it ends, which only works when every Stop is set before the first wait.
+std::atomic<int> g_stop_requests{0};
+std::atomic<int> g_stopped_together{0};
+
+void StopCountingWorker(CameraThreadData* data) {
+  data->Started.Set();
+  data->Stop.Wait();
+  ++g_stop_requests;
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (g_stop_requests < 3 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  if (g_stop_requests >= 3) {
+    ++g_stopped_together;
+  }
+  data->Stopped.Set();
+}
+
+TEST(CameraTableWorkers, ClearingSetsEveryStopBeforeWaitingForAny) {
+  RecordingHost host;
+  CCameraSearcher* searcher = NewTableOnlySearcher(host, StopCountingWorker);
+  {
+    CameraTableLock lock(*searcher);
+    CameraInfo info = MakeInfo("10.1.1.9", 80, kMac, kUuid);
+    for (int i = 0; i < 3; ++i) {
+      AddCamera(lock, &info, false);
+    }
+    ClearCameras(lock);
+    EXPECT_TRUE(searcher->m_cameras.empty());
+  }
+  EXPECT_EQ(g_stopped_together, 3);
+  DestroySearcher(searcher);
+}
+
+}  // namespace
