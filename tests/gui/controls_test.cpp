@@ -1,0 +1,188 @@
+#include <wx/bmpbndl.h>
+#include <wx/frame.h>
+#include <wx/settings.h>
+#include <wx/mstream.h>
+#include <wx/panel.h>
+#include <wx/uiaction.h>
+#include <wx/wfstream.h>
+
+#include <gtest/gtest.h>
+
+#include "controls/my_shade_button_st.h"
+#include "controls/picture_ctrl.h"
+#include "tests/gui/gui_test_support.h"
+
+namespace {
+
+wxBitmap SquareIcon(const char* fill) {
+  wxString svg = wxString::Format(
+      "<svg xmlns='http://www.w3.org/2000/svg' width='32' height='32' viewBox='0 0 32 32'>"
+      "<rect x='4' y='4' width='24' height='24' fill='%s'/></svg>",
+      fill);
+  return wxBitmapBundle::FromSVG(svg.utf8_str().data(), wxSize(32, 32)).GetBitmap(wxSize(32, 32));
+}
+
+// The top-left corner of the first pixel that is not the face colour in rows
+// below the border: where the icon starts.
+wxPoint FirstIconPixel(const wxImage& image, const wxColour& face) {
+  for (int y = 2; y < image.GetHeight(); ++y) {
+    for (int x = 2; x < image.GetWidth() - 2; ++x) {
+      if (PixelAt(image, x, y) != face) {
+        return {x, y};
+      }
+    }
+  }
+  return {-1, -1};
+}
+
+class ControlsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    frame = new wxFrame(nullptr, wxID_ANY, "controls", wxPoint(0, 0), wxSize(400, 300));
+    // A frame stretches a single child over itself: the controls sit on a panel.
+    panel = new wxPanel(frame);
+    panel->SetFont(wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    button = new CMyShadeButtonST(panel, 1001, "Search", wxPoint(20, 20), wxSize(80, 64));
+    button->BuildShadeImages();
+    button->SetIcons(SquareIcon("#d02020"), SquareIcon("#808080"));
+    frame->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+      if (event.GetId() == 1001) {
+        ++clicks;
+      }
+    });
+    frame->Show();
+    frame->Raise();
+    ASSERT_TRUE(PumpUntil([this] { return frame->IsShownOnScreen(); }));
+  }
+  void TearDown() override {
+    wxUIActionSimulator().MouseMove(390, 290);
+    frame->Destroy();
+    wxTheApp->Yield(true);
+  }
+
+  wxImage RenderButton() {
+    return Render(button->GetSize(), [this](wxDC& dc) { button->DrawButton(dc); });
+  }
+  wxPoint ButtonCentre() { return button->ClientToScreen(wxPoint(40, 32)); }
+
+  wxFrame* frame = nullptr;
+  wxPanel* panel = nullptr;
+  CMyShadeButtonST* button = nullptr;
+  int clicks = 0;
+};
+
+TEST_F(ControlsTest, HoverRaisesAndLightensThePressShiftsAndSinks) {
+  wxImage idle = RenderButton();
+  wxColour idle_face = PixelAt(idle, 4, 60);
+  RgbColour normal = button->NormalImage.ColourAt(4, 60);
+  EXPECT_EQ(idle_face, wxColour(normal.Red, normal.Green, normal.Blue));
+  EXPECT_EQ(PixelAt(idle, 0, 0), idle_face) << "no border while idle";
+  wxPoint idle_icon = FirstIconPixel(idle, idle_face);
+  EXPECT_EQ(idle_icon, wxPoint(24 + 4, 3 + 4)) << "icon centred, three pixels below the top";
+
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(ButtonCentre());
+  ASSERT_TRUE(PumpUntil([this] { return button->IsHovered(); }));
+  EXPECT_TRUE(button->HasCapture());
+  wxImage hovered = RenderButton();
+  RgbColour hover = button->HoverImage.ColourAt(4, 60);
+  EXPECT_EQ(PixelAt(hovered, 4, 60), wxColour(hover.Red, hover.Green, hover.Blue));
+  wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT);
+  wxColour shadow = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
+  EXPECT_EQ(PixelAt(hovered, 0, 0), highlight);
+  EXPECT_EQ(PixelAt(hovered, 79, 63), shadow);
+
+  mouse.MouseDown();
+  ASSERT_TRUE(PumpUntil([this] { return button->IsPressed(); }));
+  wxImage pressed = RenderButton();
+  EXPECT_EQ(PixelAt(pressed, 0, 0), shadow);
+  EXPECT_EQ(PixelAt(pressed, 79, 63), highlight);
+  EXPECT_EQ(FirstIconPixel(pressed, PixelAt(pressed, 4, 60)), idle_icon + wxPoint(1, 1));
+  mouse.MouseUp();
+  ASSERT_TRUE(PumpUntil([this] { return clicks == 1; }));
+
+  mouse.MouseMove(ButtonCentre() + wxPoint(200, 100));
+  ASSERT_TRUE(PumpUntil([this] { return !button->IsHovered(); }));
+  EXPECT_FALSE(button->HasCapture());
+  EXPECT_EQ(PixelAt(RenderButton(), 0, 0), idle_face);
+}
+
+TEST_F(ControlsTest, DraggingAPressOffTheButtonEndsTheHoverButKeepsTheCapture) {
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(ButtonCentre());
+  ASSERT_TRUE(PumpUntil([this] { return button->IsHovered(); }));
+  mouse.MouseDown();
+  ASSERT_TRUE(PumpUntil([this] { return button->IsPressed(); }));
+  mouse.MouseMove(ButtonCentre() + wxPoint(150, 0));
+  ASSERT_TRUE(PumpUntil([this] { return !button->IsHovered(); }));
+  EXPECT_FALSE(button->IsPressed());
+  EXPECT_TRUE(button->HasCapture());
+  mouse.MouseUp();
+  ASSERT_TRUE(PumpUntil([this] { return !button->HasCapture(); }));
+  EXPECT_EQ(clicks, 0) << "a press released outside is no click";
+}
+
+TEST_F(ControlsTest, DoubleClickGivesTwoCommands) {
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(ButtonCentre());
+  ASSERT_TRUE(PumpUntil([this] { return button->IsHovered(); }));
+  mouse.MouseDblClick();
+  EXPECT_TRUE(PumpUntil([this] { return clicks == 2; })) << clicks;
+}
+
+TEST_F(ControlsTest, DisabledButtonShowsItsGreyIconAndNoHover) {
+  wxImage enabled = RenderButton();
+  EXPECT_EQ(PixelAt(enabled, 40, 20), wxColour(0xd0, 0x20, 0x20));
+  button->Disable();
+  wxImage disabled = RenderButton();
+  EXPECT_EQ(PixelAt(disabled, 40, 20), wxColour(0x80, 0x80, 0x80));
+
+  wxUIActionSimulator().MouseMove(ButtonCentre());
+  wxTheApp->Yield(true);
+  EXPECT_FALSE(button->IsHovered());
+}
+
+std::vector<std::uint8_t> EncodePng(const wxImage& image) {
+  wxMemoryOutputStream out;
+  image.SaveFile(out, wxBITMAP_TYPE_PNG);
+  std::vector<std::uint8_t> bytes(out.GetLength());
+  out.CopyTo(bytes.data(), bytes.size());
+  return bytes;
+}
+
+TEST_F(ControlsTest, PictureFillsTheControlAndUndecodableBytesLeaveItShown) {
+  auto* picture = new CPictureCtrl(panel, 1015, wxPoint(150, 20), wxSize(40, 30));
+  // A 2:1 picture, left half red and right half blue, into a 4:3 control.
+  wxImage two_colours(20, 10);
+  two_colours.SetRGB(wxRect(0, 0, 10, 10), 255, 0, 0);
+  two_colours.SetRGB(wxRect(10, 0, 10, 10), 0, 0, 255);
+  std::vector<std::uint8_t> png = EncodePng(two_colours);
+  auto hand_over = [&](const std::vector<std::uint8_t>& bytes) {
+    std::lock_guard lock(picture->PictureMutex());
+    return picture->SetPictureBytes(bytes.data(), bytes.size());
+  };
+  auto render = [&] { return Render(wxSize(40, 30), [&](wxDC& dc) { picture->DrawPicture(dc); }); };
+
+  ASSERT_TRUE(hand_over(png));
+  wxImage shown = render();
+  // Stretched over the whole control: the two halves cover it to the edges.
+  EXPECT_EQ(PixelAt(shown, 0, 0), *wxRED);
+  EXPECT_EQ(PixelAt(shown, 0, 29), *wxRED);
+  EXPECT_EQ(PixelAt(shown, 39, 0), *wxBLUE);
+  EXPECT_EQ(PixelAt(shown, 39, 29), *wxBLUE);
+  EXPECT_EQ(PixelAt(shown, 15, 15), *wxRED);
+  EXPECT_EQ(PixelAt(shown, 24, 15), *wxBLUE);
+
+  std::vector<std::uint8_t> error_page = {'<', 'h', 't', 'm', 'l', '>'};
+  ASSERT_TRUE(hand_over(error_page));
+  EXPECT_TRUE(picture->HasPicture());
+  wxImage after_garbage = render();
+  EXPECT_EQ(PixelAt(after_garbage, 0, 0), *wxRED);
+  EXPECT_EQ(PixelAt(after_garbage, 39, 29), *wxBLUE);
+
+  picture->ClearPicture();
+  EXPECT_FALSE(picture->HasPicture());
+  EXPECT_EQ(PixelAt(render(), 20, 15), panel->GetBackgroundColour());
+}
+
+}  // namespace
