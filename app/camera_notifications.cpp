@@ -1,0 +1,171 @@
+// How the main window follows the camera table: notifications, selection and
+// the information panel.
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+
+#include <cstring>
+
+#include "app/home_page.h"
+#include "app/velarion_dlg.h"
+#include "controls/picture_ctrl.h"
+#include "discovery/camera_searcher.h"
+#include "resources/resource_ids.h"
+
+namespace {
+
+constexpr int kCameraColumn = 1;
+constexpr int kStatusColumn = 2;
+
+}  // namespace
+
+bool CVelarionDlg::CopyCamera(std::int32_t id, CameraInfo& info, std::int32_t* online) {
+  CameraTableLock lock(*m_searcher);
+  const MySearchResult* record = FindCamera(lock, id);
+  if (record == nullptr) {
+    return false;
+  }
+  info = record->Info;
+  if (online != nullptr) {
+    *online = record->Online;
+  }
+  return true;
+}
+
+void CVelarionDlg::AppendRow(std::int32_t id, std::int32_t online) {
+  long row = m_camera_list->InsertItem(m_camera_list->GetItemCount(), "", online ? 1 : 0);
+  m_camera_list->SetItemData(row, id);
+}
+
+void CVelarionDlg::SelectRow(long row) {
+  const long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+  m_camera_list->SetItemState(row, state, state);
+}
+
+void CVelarionDlg::SetPanelText(int control_id, std::string_view text) {
+  static_cast<wxTextCtrl*>(FindWindow(control_id))
+      ->ChangeValue(wxString::From8BitData(text.data(), text.size()));
+}
+
+void CVelarionDlg::SetRowStatus(long row, const char* status) {
+  m_camera_list->SetItem(row, kStatusColumn, status);
+}
+
+void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
+  auto code = static_cast<CameraNotifyCode>(event.GetInt());
+  auto id = static_cast<std::int32_t>(event.GetExtraLong());
+  long row = code == CAMERA_STATUS_CLEAR ? -1 : FindRowById(id);
+  CameraInfo info;
+  std::int32_t online = 0;
+
+  switch (code) {
+    case CAMERA_ADDED:
+    case CAMERA_SELECTED_ADDED: {
+      long count = m_camera_list->GetItemCount();
+      if (row != -1 || !CopyCamera(id, info, &online)) {
+        return;
+      }
+      AppendRow(id, online);
+      if (code == CAMERA_SELECTED_ADDED || count == 0) {
+        SelectRow(count);
+      }
+      return;
+    }
+    case CAMERA_REMOVED:
+    case CAMERA_SELECTED_REMOVED: {
+      if (row == -1) {
+        return;
+      }
+      m_camera_list->DeleteItem(row);
+      if (id != m_selected_id) {
+        return;
+      }
+      long remaining = m_camera_list->GetItemCount();
+      if (code == CAMERA_REMOVED && remaining > 0) {
+        SelectRow(std::min(row, remaining - 1));
+      } else {
+        ClearCameraPanel();
+      }
+      return;
+    }
+    case CAMERA_NAME_CHANGED:
+      if (row != -1 && CopyCamera(id, info)) {
+        std::string_view name = FieldText(info.Name);
+        std::string_view shown = name.empty() ? FieldText(info.IpAddress) : name;
+        m_camera_list->SetItem(row, kCameraColumn,
+                               wxString::From8BitData(shown.data(), shown.size()));
+      }
+      return;
+    case CAMERA_MODEL_CHANGED:
+    case CAMERA_SERIAL_CHANGED:
+    case CAMERA_VERSION_CHANGED:
+      if (id == m_selected_id && CopyCamera(id, info)) {
+        if (code == CAMERA_MODEL_CHANGED) {
+          SetPanelText(IDC_MODEL_NAME, FieldText(info.Model));
+        } else if (code == CAMERA_SERIAL_CHANGED) {
+          SetPanelText(IDC_SN, FieldText(info.SerialNumber));
+        } else {
+          SetPanelText(IDC_VERSION, FieldText(info.FirmwareVersion));
+        }
+      }
+      return;
+    case CAMERA_ONLINE_CHANGED:
+      if (row != -1 && CopyCamera(id, info, &online)) {
+        m_camera_list->SetItemImage(row, online ? 1 : 0);
+      }
+      return;
+    case CAMERA_STATUS_CLEAR:
+      for (long each = 0; each < m_camera_list->GetItemCount(); ++each) {
+        SetRowStatus(each, "");
+      }
+      return;
+    case CAMERA_STATUS_WAITING:
+    case CAMERA_STATUS_PROCESSING:
+    case CAMERA_STATUS_DONE:
+    case CAMERA_STATUS_FAIL:
+      if (row != -1) {
+        static const char* const kStatusTexts[] = {"Waiting", "Processing", "Done", "Fail"};
+        SetRowStatus(row, kStatusTexts[code - CAMERA_STATUS_WAITING]);
+      }
+      return;
+  }
+  // Codes outside the table are ignored.
+}
+
+void CVelarionDlg::ShowSelectedCamera(std::int32_t id) {
+  CameraInfo info;
+  if (!CopyCamera(id, info)) {
+    return;
+  }
+  m_selected_id = id;
+  SetPanelText(IDC_MODEL_NAME, FieldText(info.Model));
+  SetPanelText(IDC_IP, FieldText(info.IpAddress));
+  SetPanelText(IDC_MAC, FieldText(info.MacAddress));
+  SetPanelText(IDC_UUID, FieldText(info.Uuid));
+  SetPanelText(IDC_SN, FieldText(info.SerialNumber));
+  SetPanelText(IDC_VERSION, FieldText(info.FirmwareVersion));
+  StopSnapshot(m_snapshot);
+  m_preview->ClearPicture();
+  Refresh();
+  m_snapshot.CameraId = id;
+  std::memcpy(m_snapshot.Address, info.IpAddress, sizeof m_snapshot.Address);
+  m_snapshot.WebPort = info.WebPort;
+  StartSnapshot(m_snapshot);
+}
+
+void CVelarionDlg::ClearCameraPanel() {
+  UpdateButtonStates();
+  m_selected_id = 0;
+  for (int control : {IDC_MODEL_NAME, IDC_IP, IDC_MAC, IDC_UUID, IDC_SN, IDC_VERSION}) {
+    SetPanelText(control, "");
+  }
+  StopSnapshot(m_snapshot);
+  m_preview->ClearPicture();
+  Refresh();
+}
+
+void CVelarionDlg::OnListActivated(wxListEvent&) {
+  CameraInfo info;
+  if (m_selected_id != 0 && CopyCamera(m_selected_id, info)) {
+    OpenCameraHomePage(info);
+  }
+}

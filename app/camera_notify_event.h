@@ -1,0 +1,7 @@
+#pragma once
+
+#include <wx/event.h>
+
+// WM_CAMERA_NOTIFY: a camera notification queued to the main window by any
+// thread; GetInt() is the code, GetExtraLong() the camera's Id.
+wxDECLARE_EVENT(WM_CAMERA_NOTIFY, wxThreadEvent);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "discovery/camera_info.h"
+
+// The camera's web page: "http://<address>" for web port 80, else
+// "http://<address>:<port>". Built only from a well-formed dotted address and the
+// port number; nothing for an address that is not one.
+std::optional<std::string> CameraHomePageUrl(const CameraInfo& info);
+
+// Opens the camera's web page in the desktop's web browser, without a shell. The
+// environment variable VELARION_BROWSER names another program to start with the
+// URL as its one argument. Failures are ignored. User-interface thread.
+void OpenCameraHomePage(const CameraInfo& info);

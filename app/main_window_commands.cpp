@@ -1,0 +1,83 @@
+// The commands of the main window's control bar.
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "app/home_page.h"
+#include "app/velarion_dlg.h"
+#include "dialogs/search_dlg.h"
+#include "discovery/camera_cache.h"
+#include "discovery/camera_searcher.h"
+#include "discovery/vendor_broadcast.h"
+#include "resources/resource_ids.h"
+
+namespace {
+
+constexpr std::uint32_t kAutomaticSearchMs = 15000;
+constexpr std::uint32_t kSearchMs = 90000;
+
+}  // namespace
+
+void CVelarionDlg::SetSearchRunning(bool running) {
+  m_search_running = running;
+  FindWindow(IDC_SEARCH)->Enable(!running);
+}
+
+void CVelarionDlg::OnSelectAll(wxCommandEvent&) {
+  for (long row = 0; row < m_camera_list->GetItemCount(); ++row) {
+    m_camera_list->CheckItem(row, true);
+  }
+}
+
+void CVelarionDlg::OnClearAll(wxCommandEvent&) {
+  for (long row = 0; row < m_camera_list->GetItemCount(); ++row) {
+    m_camera_list->CheckItem(row, false);
+  }
+}
+
+void CVelarionDlg::OnSearch(wxCommandEvent&) {
+  SetSearchRunning(true);
+  {
+    wxBusyCursor waiting;
+    {
+      CameraTableLock lock(*m_searcher);
+      ClearCameras(lock);
+    }  // the removed cameras' workers are stopped here, after the lock is released
+    m_camera_list->DeleteAllItems();
+  }
+  m_probe_timer.StartOnce(0);
+
+  CSearchDlg progress;
+  progress.DurationMs = m_auto_search == 1 ? kAutomaticSearchMs : kSearchMs;
+  m_auto_search = 0;
+  progress.ShowModal();
+
+  m_probe_timer.Stop();
+  SaveCameraCache(m_searcher, m_cache_path);
+  SetSearchRunning(false);
+}
+
+void CVelarionDlg::OnHomePage(wxCommandEvent&) {
+  bool any_checked = false;
+  CameraInfo info;
+  for (long row = 0; row < m_camera_list->GetItemCount(); ++row) {
+    if (!m_camera_list->IsItemChecked(row)) {
+      continue;
+    }
+    any_checked = true;
+    if (CopyCamera(static_cast<std::int32_t>(m_camera_list->GetItemData(row)), info)) {
+      OpenCameraHomePage(info);
+    }
+  }
+  if (!any_checked && m_selected_id != 0 && CopyCamera(m_selected_id, info)) {
+    OpenCameraHomePage(info);
+  }
+}
+
+void CVelarionDlg::OnProfileUpload(wxCommandEvent&) {
+  wxMessageBox("Not Implemented!", wxTheApp->GetAppName(), wxOK, this);
+}
+
+void CVelarionDlg::OnTest(wxCommandEvent&) {
+  SendBroadcast(m_searcher, kBroadcastTarget, kSearchRequestPayload);
+}

@@ -1,0 +1,49 @@
+#include "app/velarion_app.h"
+
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+
+#include <cstdlib>
+
+#include "app/velarion_dlg.h"
+#include "camera_web/camera_info_worker.h"
+#include "camera_web/http_credential.h"
+#include "platform/instance_lock.h"
+
+std::string InstanceLockName(const char* display) {
+  std::string name = "Velarion";
+  if (display != nullptr && *display != '\0') {
+    name += "-";
+    for (const char* c = display; *c != '\0'; ++c) {
+      name += (*c == '/' ? '_' : *c);
+    }
+  }
+  return name;
+}
+
+bool CVelarionApp::OnInit() {
+  if (!wxApp::OnInit()) {
+    return false;
+  }
+  // Message boxes carry the program file's name without its extension.
+  wxString program = wxStandardPaths::Get().GetExecutablePath();
+  SetAppName(wxFileName(program).GetName());
+
+  platform::InstanceLock lock;
+  if (!lock.TryAcquire(InstanceLockName(std::getenv("DISPLAY")))) {
+    wxMessageBox("Velarion already executed!", GetAppName(), wxOK | wxICON_ERROR);
+    return false;
+  }
+  wxInitAllImageHandlers();
+  LoadHttpCredential();
+  {
+    CVelarionDlg window(program.utf8_string(), CameraInfoThreadProc);
+    SetTopWindow(&window);
+    window.ShowModal();
+    SetTopWindow(nullptr);
+  }
+  lock.Release();
+  return false;
+}

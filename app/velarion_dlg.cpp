@@ -1,0 +1,248 @@
+#include "app/velarion_dlg.h"
+
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+
+#include "app/button_states.h"
+#include "app/main_window_preview.h"
+#include "app/version.h"
+#include "controls/my_shade_button_st.h"
+#include "controls/picture_ctrl.h"
+#include "dialogs/dialog_builder.h"
+#include "discovery/camera_cache.h"
+#include "discovery/camera_searcher.h"
+#include "resources/dialog_templates.h"
+#include "resources/icons.h"
+#include "resources/resource_ids.h"
+
+wxDEFINE_EVENT(WM_CAMERA_NOTIFY, wxThreadEvent);
+
+CVelarionDlg* g_main_window = nullptr;
+
+namespace {
+
+struct ButtonDecoration {
+  int id;
+  int icon;  // the colour icon; the grey one is the next id
+};
+
+// In id order, as the buttons are decorated.
+constexpr ButtonDecoration kButtonDecorations[] = {
+    {IDC_SELECT_ALL, 131},
+    {IDC_CLEAR_ALL, 133},
+    {IDC_SEARCH, 135},
+    {IDC_ASSIGN_IP, 137},
+    {IDC_HOME_PAGE, 139},
+    {IDC_FIRMWARE_UPGRADE, 141},
+    {IDC_CAMERA_PROFILE_UPLOAD, 143},
+    {IDC_IMAGE_PROFILE_UPLOAD, 143},
+};
+
+constexpr int kButtonIconSize = 32;
+constexpr int kListIconSize = 16;
+
+}  // namespace
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CVelarionDlg, wxDialog)
+  EVT_TIMER(TIMER_PROBE, CVelarionDlg::OnTimer)
+  EVT_TIMER(TIMER_REPROBE, CVelarionDlg::OnTimer)
+  EVT_TIMER(TIMER_REPROBE_END, CVelarionDlg::OnTimer)
+  EVT_CHAR_HOOK(CVelarionDlg::OnCharHook)
+  EVT_LIST_ITEM_CHECKED(IDC_CAMERA_LIST, CVelarionDlg::OnListRowChanged)
+  EVT_LIST_ITEM_UNCHECKED(IDC_CAMERA_LIST, CVelarionDlg::OnListRowChanged)
+  EVT_LIST_ITEM_SELECTED(IDC_CAMERA_LIST, CVelarionDlg::OnListRowChanged)
+  EVT_LIST_ITEM_DESELECTED(IDC_CAMERA_LIST, CVelarionDlg::OnListRowChanged)
+  EVT_LIST_ITEM_FOCUSED(IDC_CAMERA_LIST, CVelarionDlg::OnListRowChanged)
+  EVT_LIST_ITEM_ACTIVATED(IDC_CAMERA_LIST, CVelarionDlg::OnListActivated)
+  EVT_BUTTON(IDC_SELECT_ALL, CVelarionDlg::OnSelectAll)
+  EVT_BUTTON(IDC_CLEAR_ALL, CVelarionDlg::OnClearAll)
+  EVT_BUTTON(IDC_SEARCH, CVelarionDlg::OnSearch)
+  EVT_BUTTON(IDC_HOME_PAGE, CVelarionDlg::OnHomePage)
+  EVT_BUTTON(IDC_CAMERA_PROFILE_UPLOAD, CVelarionDlg::OnProfileUpload)
+  EVT_BUTTON(IDC_IMAGE_PROFILE_UPLOAD, CVelarionDlg::OnProfileUpload)
+  EVT_BUTTON(IDC_TEST, CVelarionDlg::OnTest)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    CVelarionDlg::CVelarionDlg(const std::string& program_path, CameraWorkerProc camera_worker)
+    : wxDialog(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU),
+      m_images(kListIconSize, kListIconSize, false, 0),
+      m_probe_timer(this, TIMER_PROBE),
+      m_reprobe_timer(this, TIMER_REPROBE),
+      m_reprobe_end_timer(this, TIMER_REPROBE_END) {
+  Bind(WM_CAMERA_NOTIFY, &CVelarionDlg::OnCameraNotify, this);
+  BuildDialogFromTemplate(*this, FindDialogTemplate(IDD_MAIN));
+  m_camera_list = static_cast<wxListCtrl*>(FindWindow(IDC_CAMERA_LIST));
+  m_preview = static_cast<CPictureCtrl*>(FindWindow(IDC_PREVIEW));
+  m_preview_sink = std::make_unique<MainWindowPreview>(*this, *m_preview);
+  m_snapshot.Preview = m_preview_sink.get();
+
+  SetIcons(ApplicationIcons());
+  g_main_window = this;
+  DecorateButtons();
+  PrepareCameraList();
+  UpdateButtonStates();
+  m_searcher = CreateSearcher({this, camera_worker, StandardDiscoveryHandlers()});
+  m_cache_path = CameraCachePath(program_path);
+  ApplyCaption();
+  LoadCacheOrQueueSearch();
+  CentreOnScreen();
+}
+
+CVelarionDlg::~CVelarionDlg() {
+  CloseDown();
+  // The list reports a focus change while it is destroyed: let it go before
+  // this window's members do.
+  DestroyChildren();
+  if (g_main_window == this) {
+    g_main_window = nullptr;
+  }
+}
+
+void CVelarionDlg::DecorateButtons() {
+  for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+    const ButtonDecoration& decoration = kButtonDecorations[i];
+    auto* button = static_cast<CMyShadeButtonST*>(FindWindow(decoration.id));
+    m_buttons[i] = button;
+    button->BuildShadeImages();
+    button->SetIcons(LoadIcon(decoration.icon, kButtonIconSize),
+                     LoadIcon(decoration.icon + 1, kButtonIconSize));
+    button->IconAlignment = 1;
+    button->Refresh();
+    if (decoration.id == IDC_CAMERA_PROFILE_UPLOAD || decoration.id == IDC_IMAGE_PROFILE_UPLOAD) {
+      button->Hide();
+    }
+  }
+}
+
+void CVelarionDlg::PrepareCameraList() {
+  m_images.Add(LoadIcon(129, kListIconSize));
+  m_images.Add(LoadIcon(130, kListIconSize));
+  m_camera_list->EnableCheckBoxes(true);
+  m_camera_list->SetImageList(&m_images, wxIMAGE_LIST_SMALL);
+  m_camera_list->InsertColumn(0, "", wxLIST_FORMAT_CENTRE, 40);
+  m_camera_list->InsertColumn(1, "Camera", wxLIST_FORMAT_CENTRE, 100);
+  m_camera_list->InsertColumn(2, "Status", wxLIST_FORMAT_CENTRE, 85);
+  m_camera_list->Bind(wxEVT_KEY_DOWN, &CVelarionDlg::OnListKeyDown, this);
+}
+
+void CVelarionDlg::ApplyCaption() {
+  wxString caption = wxString::FromUTF8(FindDialogTemplate(IDD_MAIN).Caption);
+  SetTitle(wxString::Format("%s v%i.%i.%i", caption, kVersionMajor, kVersionMinor, kVersionBuild));
+}
+
+void CVelarionDlg::LoadCacheOrQueueSearch() {
+  if (LoadCameraCache(m_searcher, m_cache_path)) {
+    SetSearchRunning(false);
+    return;
+  }
+  // The first search starts by itself once the window runs its event loop.
+  m_auto_search = 1;
+  wxCommandEvent click(wxEVT_BUTTON, IDC_SEARCH);
+  click.SetEventObject(FindWindow(IDC_SEARCH));
+  GetEventHandler()->AddPendingEvent(click);
+}
+
+void CVelarionDlg::CloseDown() {
+  if (m_searcher == nullptr) {
+    return;
+  }
+  m_probe_timer.Stop();
+  m_reprobe_timer.Stop();
+  m_reprobe_end_timer.Stop();
+  StopSnapshot(m_snapshot);
+  SaveCameraCache(m_searcher, m_cache_path);
+  DestroySearcher(m_searcher);
+}
+
+void CVelarionDlg::PostCameraNotify(CameraNotifyCode code, std::int32_t id) {
+  auto* event = new wxThreadEvent(WM_CAMERA_NOTIFY);
+  event->SetInt(code);
+  event->SetExtraLong(id);
+  wxQueueEvent(this, event);
+}
+
+void CVelarionDlg::UpdateButtonStates() {
+  ButtonStates states = ComputeButtonStates(m_camera_list->GetItemCount(), CheckedRowCount());
+  FindWindow(IDC_SELECT_ALL)->Enable(states.SelectAll);
+  FindWindow(IDC_CLEAR_ALL)->Enable(states.ClearAll);
+  FindWindow(IDC_ASSIGN_IP)->Enable(states.AssignIp);
+  for (int id :
+       {IDC_HOME_PAGE, IDC_FIRMWARE_UPGRADE, IDC_CAMERA_PROFILE_UPLOAD, IDC_IMAGE_PROFILE_UPLOAD}) {
+    FindWindow(id)->Enable(states.Others);
+  }
+}
+
+long CVelarionDlg::FindRowById(std::int32_t id) const {
+  for (long row = 0; row < m_camera_list->GetItemCount(); ++row) {
+    if (static_cast<std::int32_t>(m_camera_list->GetItemData(row)) == id) {
+      return row;
+    }
+  }
+  return -1;
+}
+
+std::int32_t CVelarionDlg::CheckedRowCount() const {
+  std::int32_t checked = 0;
+  for (long row = 0; row < m_camera_list->GetItemCount(); ++row) {
+    checked += m_camera_list->IsItemChecked(row) ? 1 : 0;
+  }
+  return checked;
+}
+
+void CVelarionDlg::OnTimer(wxTimerEvent& event) {
+  switch (event.GetId()) {
+    case TIMER_PROBE:
+    case TIMER_REPROBE: {
+      wxTimer& timer = event.GetId() == TIMER_PROBE ? m_probe_timer : m_reprobe_timer;
+      timer.Stop();
+      SendProbes(m_searcher);
+      timer.StartOnce(PROBE_INTERVAL_MS);
+      break;
+    }
+    case TIMER_REPROBE_END:
+      m_reprobe_timer.Stop();
+      m_reprobe_end_timer.Stop();
+      break;
+    default:
+      event.Skip();
+  }
+}
+
+void CVelarionDlg::OnCharHook(wxKeyEvent& event) {
+  // Enter never closes the window and reaches no control; Escape closes it.
+  if (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) {
+    return;
+  }
+  event.Skip();
+}
+
+void CVelarionDlg::OnListKeyDown(wxKeyEvent& event) {
+  // Space toggles the focused row's check box, as a click on the box does.
+  long row = m_camera_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+  if (event.GetKeyCode() == WXK_SPACE && row >= 0) {
+    m_camera_list->CheckItem(row, !m_camera_list->IsItemChecked(row));
+    return;
+  }
+  event.Skip();
+}
+
+void CVelarionDlg::OnListRowChanged(wxListEvent& event) {
+  // Every row of this list carries a check box: each change reapplies the rule.
+  UpdateButtonStates();
+  long row = event.GetIndex();
+  if (row < 0 || row >= m_camera_list->GetItemCount()) {
+    return;
+  }
+  const long wanted = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+  if (m_camera_list->GetItemState(row, wanted) != wanted) {
+    return;
+  }
+  auto id = static_cast<std::int32_t>(m_camera_list->GetItemData(row));
+  if (id == 0 || id == m_selected_id) {
+    return;
+  }
+  ShowSelectedCamera(id);
+}

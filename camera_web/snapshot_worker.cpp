@@ -1,0 +1,181 @@
+#include "camera_web/snapshot_worker.h"
+
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "camera_web/camera_connection.h"
+
+namespace {
+
+enum class Phase { Connect, WaitConnect, Send, WaitAnswer, Read, Deliver, Failure };
+
+constexpr std::string_view kHeaderEnd = "\r\n\r\n";
+
+// The picture buffer: grows to the largest body seen and is reused for smaller ones.
+class PictureBuffer {
+ public:
+  bool Reserve(std::size_t size) {
+    if (size <= m_capacity) {
+      return true;
+    }
+    m_bytes.reset(new (std::nothrow) std::uint8_t[size]);
+    m_capacity = m_bytes ? size : 0;
+    return m_bytes != nullptr;
+  }
+  std::uint8_t* Data() { return m_bytes.get(); }
+  std::size_t Capacity() const { return m_capacity; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> m_bytes;
+  std::size_t m_capacity = 0;
+};
+
+class SnapshotFetch {
+ public:
+  explicit SnapshotFetch(SnapshotThreadData& job)
+      : m_job(job),
+        m_endpoint{std::string(job.Address, ::strnlen(job.Address, sizeof job.Address)),
+                   job.WebPort} {}
+
+  void Run() {
+    Phase phase = Phase::Connect;
+    while (!m_job.Stop.IsSet()) {
+      phase = Step(phase);
+      if (phase == Phase::Deliver || phase == Phase::Failure) {
+        if (phase == Phase::Deliver) {
+          Deliver();
+        } else {
+          m_job.Preview->ClearPicture();
+          m_job.Preview->InvalidateMainWindow();
+        }
+        if (m_job.Stop.Wait(kSnapshotTimeouts.Pause)) {
+          break;
+        }
+        phase = Phase::Connect;
+      }
+    }
+    m_connection.Close();
+  }
+
+ private:
+  Phase Step(Phase phase) {
+    const auto wait = kSnapshotTimeouts.Wait;
+    switch (phase) {
+      case Phase::Connect:
+        m_body_length = 0;
+        m_received = 0;
+        m_connection.StartConnect(m_endpoint.Address, m_endpoint.TcpPort());
+        return Phase::WaitConnect;
+      case Phase::WaitConnect:
+        switch (m_connection.WaitConnected(wait)) {
+          case WaitOutcome::Ready:
+            return Phase::Send;
+          case WaitOutcome::Failed:
+            return Phase::Failure;
+          case WaitOutcome::Pending:
+            return Phase::WaitConnect;
+        }
+        break;
+      case Phase::Send:
+        return m_connection.SendRequest(FormatSnapshotRequest(m_endpoint, CurrentHttpCredential()))
+                   ? Phase::WaitAnswer
+                   : Phase::Failure;
+      case Phase::WaitAnswer:
+        switch (m_connection.WaitReadable(wait)) {
+          case WaitOutcome::Ready:
+            return Phase::Read;
+          case WaitOutcome::Failed:
+            return Phase::Failure;
+          case WaitOutcome::Pending:
+            return Phase::WaitAnswer;
+        }
+        break;
+      case Phase::Read:
+        if (!(m_body_length == 0 ? ReadHeader() : ReadBody())) {
+          return Phase::Failure;
+        }
+        return m_received >= m_body_length ? Phase::Deliver : Phase::WaitAnswer;
+      case Phase::Deliver:
+      case Phase::Failure:
+        break;
+    }
+    return phase;
+  }
+
+  // The first read: the whole header, its Content-Length and the first body bytes.
+  bool ReadHeader() {
+    int count = m_connection.ReadAnswer(m_answer);
+    if (count <= 0) {
+      return false;
+    }
+    std::string_view received(m_answer.data(), static_cast<std::size_t>(count));
+    std::size_t header_end = received.find(kHeaderEnd);
+    if (header_end == std::string_view::npos) {
+      return false;  // the header must arrive whole in the first read
+    }
+    std::optional<std::size_t> length =
+        FindContentLength(received.substr(0, header_end + kHeaderEnd.size()));
+    if (!length || *length == 0 || *length > kMaxSnapshotBytes || !m_picture.Reserve(*length)) {
+      return false;
+    }
+    m_body_length = *length;
+    std::string_view body = received.substr(header_end + kHeaderEnd.size());
+    m_received = std::min(body.size(), m_body_length);
+    std::memcpy(m_picture.Data(), body.data(), m_received);
+    return true;
+  }
+
+  bool ReadBody() {
+    int count = m_connection.ReadAnswer(m_answer);
+    if (count <= 0) {
+      return false;
+    }
+    std::size_t room = m_picture.Capacity() - m_received;
+    std::size_t taken = std::min(static_cast<std::size_t>(count), room);
+    std::memcpy(m_picture.Data() + m_received, m_answer.data(), taken);
+    m_received += taken;
+    return true;
+  }
+
+  void Deliver() {
+    std::lock_guard lock(m_job.Preview->PictureMutex());
+    m_job.Preview->SetPictureBytes(m_picture.Data(), m_body_length);
+  }
+
+  SnapshotThreadData& m_job;
+  CameraEndpoint m_endpoint;
+  CameraConnection m_connection;
+  AnswerBuffer m_answer{};
+  PictureBuffer m_picture;
+  std::size_t m_body_length = 0;
+  std::size_t m_received = 0;
+};
+
+}  // namespace
+
+void SnapshotThreadProc(SnapshotThreadData* job) {
+  job->Started.Set();
+  if (!job->Stop.IsSet()) {
+    SnapshotFetch(*job).Run();
+  }
+  job->Stopped.Set();
+}
+
+void StartSnapshot(SnapshotThreadData& job) {
+  job.Started.Reset();
+  job.Stop.Reset();
+  job.Stopped.Reset();
+  job.Thread = std::thread(SnapshotThreadProc, &job);
+  job.Started.Wait();
+}
+
+void StopSnapshot(SnapshotThreadData& job) {
+  if (!job.Started.IsSet()) {
+    return;
+  }
+  job.Stop.Set();
+  job.Stopped.Wait();
+  job.Thread.join();
+  job.Started.Reset();
+}

@@ -1,0 +1,92 @@
+#include "dialogs/dialog_builder.h"
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/listctrl.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "controls/my_shade_button_st.h"
+#include "controls/picture_ctrl.h"
+#include "resources/resource_ids.h"
+
+namespace {
+
+wxWindow* CreateControl(wxDialog& dialog, const ControlTemplate& control, bool first_radio) {
+  wxWindowID id = WindowIdOf(control.Id);
+  wxPoint position = dialog.ConvertDialogToPixels(wxPoint(control.X, control.Y));
+  wxSize size = dialog.ConvertDialogToPixels(wxSize(control.Width, control.Height));
+  wxString text = wxString::FromUTF8(control.Text);
+
+  switch (control.Kind) {
+    case ControlKind::PushButton:
+      return new wxButton(&dialog, id, text, position, size);
+    case ControlKind::DefaultPushButton: {
+      auto* button = new wxButton(&dialog, id, text, position, size);
+      button->SetDefault();
+      return button;
+    }
+    case ControlKind::ShadeButton:
+      return new CMyShadeButtonST(&dialog, id, text, position, size);
+    case ControlKind::ListView:
+      return new wxListCtrl(
+          &dialog, id, position, size,
+          wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES | wxBORDER_SUNKEN);
+    case ControlKind::GroupBox:
+      return new wxStaticBox(&dialog, id, text, position, size);
+    case ControlKind::Label:
+      return new wxStaticText(&dialog, id, text, position, size, wxALIGN_LEFT | wxST_NO_AUTORESIZE);
+    case ControlKind::RightLabel:
+      return new wxStaticText(&dialog, id, text, position, size,
+                              wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+    case ControlKind::ReadOnlyEdit:
+      return new wxTextCtrl(&dialog, id, text, position, size, wxTE_READONLY);
+    case ControlKind::RadioButton:
+      return new wxRadioButton(&dialog, id, text, position, size, first_radio ? wxRB_GROUP : 0);
+    case ControlKind::ProgressBar:
+      return new wxGauge(&dialog, id, 100, position, size, wxGA_HORIZONTAL);
+    case ControlKind::PictureControl:
+      return new CPictureCtrl(&dialog, id, position, size);
+    case ControlKind::IpAddressField:
+      break;
+  }
+  wxFAIL_MSG("no builder for this control kind");
+  return nullptr;
+}
+
+}  // namespace
+
+wxWindowID WindowIdOf(int template_id) {
+  switch (template_id) {
+    case IDOK:
+      return wxID_OK;
+    case IDCANCEL:
+      return wxID_CANCEL;
+    case kStaticId:
+      return wxID_STATIC;
+    default:
+      return template_id;
+  }
+}
+
+wxFont DialogFont() {
+  return wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+}
+
+void BuildDialogFromTemplate(wxDialog& dialog, const DialogTemplate& dialog_template) {
+  dialog.SetTitle(wxString::FromUTF8(dialog_template.Caption));
+  dialog.SetFont(DialogFont());
+  dialog.SetClientSize(
+      dialog.ConvertDialogToPixels(wxSize(dialog_template.Width, dialog_template.Height)));
+  bool radio_group_started = false;
+  for (const ControlTemplate& control : dialog_template.Controls) {
+    bool first_radio = control.Kind == ControlKind::RadioButton && !radio_group_started;
+    radio_group_started = radio_group_started || first_radio;
+    wxWindow* window = CreateControl(dialog, control, first_radio);
+    if (window != nullptr && control.Hidden) {
+      window->Hide();
+    }
+  }
+}

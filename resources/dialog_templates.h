@@ -1,0 +1,48 @@
+#pragma once
+
+#include <span>
+
+// The program's dialog templates: every control of a dialog with its id, kind,
+// text, position and size in dialog units, in template order (also the tab
+// order). A small builder turns a template into wx controls; the dialog classes
+// hold only behaviour.
+
+enum class ControlKind {
+  PushButton,
+  DefaultPushButton,
+  ShadeButton,  // the owner-drawn button with painted faces
+  ListView,     // report view with check boxes, grid lines, full-row selection
+  GroupBox,
+  Label,           // left-aligned static text
+  RightLabel,      // right-aligned static text
+  ReadOnlyEdit,    // one line, read-only, scrolls horizontally
+  RadioButton,     // the first of a template's radio buttons starts their group
+  IpAddressField,  // four numeric parts of 0 to 255
+  ProgressBar,
+  PictureControl,  // the snapshot preview
+};
+
+inline constexpr int kStaticId = -1;  // a control the dialog never addresses
+
+struct ControlTemplate {
+  int Id;
+  ControlKind Kind;
+  const char* Text;
+  int X, Y, Width, Height;  // dialog units
+  bool Hidden = false;
+};
+
+struct DialogTemplate {
+  int Id;
+  const char* Caption;
+  int Width, Height;  // dialog units
+  std::span<const ControlTemplate> Controls;
+};
+
+inline constexpr int IDD_MAIN = 102;
+inline constexpr int IDD_IP_ADDRESS_CONFIGURATION = 103;
+inline constexpr int IDD_FIRMWARE_UPGRADE = 104;
+inline constexpr int IDD_SEARCH = 105;
+
+// The template with id; the four ids above exist.
+const DialogTemplate& FindDialogTemplate(int id);
