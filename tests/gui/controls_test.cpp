@@ -1,8 +1,8 @@
 #include <wx/bmpbndl.h>
 #include <wx/frame.h>
-#include <wx/settings.h>
 #include <wx/mstream.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 #include <wx/uiaction.h>
 #include <wx/wfstream.h>
 
