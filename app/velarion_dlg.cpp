@@ -23,19 +23,20 @@ namespace {
 
 struct ButtonDecoration {
   int id;
-  int icon;  // the colour icon; the grey one is the next id
+  int icon;       // shown while enabled
+  int grey_icon;  // shown while disabled
 };
 
 // In id order, as the buttons are decorated.
 constexpr ButtonDecoration kButtonDecorations[] = {
-    {IDC_SELECT_ALL, 131},
-    {IDC_CLEAR_ALL, 133},
-    {IDC_SEARCH, 135},
-    {IDC_ASSIGN_IP, 137},
-    {IDC_HOME_PAGE, 139},
-    {IDC_FIRMWARE_UPGRADE, 141},
-    {IDC_CAMERA_PROFILE_UPLOAD, 143},
-    {IDC_IMAGE_PROFILE_UPLOAD, 143},
+    {IDC_SELECT_ALL, IDI_SELECT_ALL, IDI_SELECT_ALL_GREY},
+    {IDC_CLEAR_ALL, IDI_CLEAR_ALL, IDI_CLEAR_ALL_GREY},
+    {IDC_SEARCH, IDI_SEARCH, IDI_SEARCH_GREY},
+    {IDC_ASSIGN_IP, IDI_ASSIGN_IP, IDI_ASSIGN_IP_GREY},
+    {IDC_HOME_PAGE, IDI_HOME_PAGE, IDI_HOME_PAGE_GREY},
+    {IDC_FIRMWARE_UPGRADE, IDI_FIRMWARE_UPGRADE, IDI_FIRMWARE_UPGRADE_GREY},
+    {IDC_CAMERA_PROFILE_UPLOAD, IDI_PROFILE_UPLOAD, IDI_PROFILE_UPLOAD_GREY},
+    {IDC_IMAGE_PROFILE_UPLOAD, IDI_PROFILE_UPLOAD, IDI_PROFILE_UPLOAD_GREY},
 };
 
 constexpr int kButtonIconSize = 32;
@@ -108,7 +109,7 @@ void CVelarionDlg::DecorateButtons() {
     m_buttons[i] = button;
     button->BuildShadeImages();
     button->SetIcons(LoadIcon(decoration.icon, kButtonIconSize),
-                     LoadIcon(decoration.icon + 1, kButtonIconSize));
+                     LoadIcon(decoration.grey_icon, kButtonIconSize));
     button->IconAlignment = 1;
     button->Refresh();
     if (decoration.id == IDC_CAMERA_PROFILE_UPLOAD || decoration.id == IDC_IMAGE_PROFILE_UPLOAD) {
@@ -118,8 +119,8 @@ void CVelarionDlg::DecorateButtons() {
 }
 
 void CVelarionDlg::PrepareCameraList() {
-  m_images.Add(LoadIcon(129, kListIconSize));
-  m_images.Add(LoadIcon(130, kListIconSize));
+  m_images.Add(LoadIcon(IDI_CAMERA_OFFLINE, kListIconSize));
+  m_images.Add(LoadIcon(IDI_CAMERA_ONLINE, kListIconSize));
   m_camera_list->EnableCheckBoxes(true);
   m_camera_list->SetImageList(&m_images, wxIMAGE_LIST_SMALL);
   m_camera_list->InsertColumn(0, "", wxLIST_FORMAT_CENTRE, 40);

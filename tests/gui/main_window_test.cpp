@@ -1,0 +1,299 @@
+// The main window driven through its notifications, list and keys. Runs inside
+// a private network namespace: the window's engine opens its sockets there.
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "app/button_states.h"
+#include "app/velarion_dlg.h"
+#include "discovery/camera_searcher.h"
+#include "resources/resource_ids.h"
+#include "tests/gui/gui_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+CameraInfo Camera(int n, const char* name = nullptr) {
+  CameraInfo info = EmptyCameraInfo();
+  SetFieldText(info.IpAddress, "10.77.1." + std::to_string(100 + n));
+  info.WebPort = 80;
+  SetFieldText(info.MacAddress, "02:00:00:00:00:0" + std::to_string(n));
+  SetFieldText(info.Uuid, "1419D68A-1DDF-11BF-A10F-02000000000" + std::to_string(n));
+  SetFieldText(info.Name, name != nullptr ? name : "Cam " + std::to_string(n));
+  SetFieldText(info.Model, "Model " + std::to_string(n));
+  SetFieldText(info.SerialNumber, "SN" + std::to_string(n));
+  SetFieldText(info.FirmwareVersion, "V" + std::to_string(n));
+  return info;
+}
+
+void WriteCache(const std::string& path, const std::vector<CameraInfo>& cameras) {
+  std::ofstream file(path, std::ios::binary);
+  std::uint16_t count = static_cast<std::uint16_t>(cameras.size());
+  file.put(static_cast<char>(count & 0xFF)).put(static_cast<char>(count >> 8));
+  for (const CameraInfo& info : cameras) {
+    file.write(reinterpret_cast<const char*>(&info), sizeof info);
+  }
+}
+
+class MainWindowTest : public testing::Test {
+ protected:
+  void Open(const std::vector<CameraInfo>& cached) {
+    WriteCache(folder.File("velarion.cache"), cached);
+    window = new CVelarionDlg(folder.File("velarion.bin"), IdleCameraWorker);
+    window->Show();
+    list = static_cast<wxListCtrl*>(window->FindWindow(IDC_CAMERA_LIST));
+    ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == static_cast<int>(cached.size()); }));
+    Settle();
+  }
+  void TearDown() override {
+    if (window != nullptr) {
+      window->Destroy();
+      wxTheApp->Yield(true);
+    }
+  }
+
+  // Handles every notification queued so far.
+  void Settle() {
+    for (int i = 0; i < 5; ++i) {
+      wxTheApp->Yield(true);
+    }
+  }
+
+  std::vector<std::int32_t> RowIds() {
+    std::vector<std::int32_t> ids;
+    for (long row = 0; row < list->GetItemCount(); ++row) {
+      ids.push_back(static_cast<std::int32_t>(list->GetItemData(row)));
+    }
+    return ids;
+  }
+  long SelectedRow() { return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
+  wxString Panel(int id) { return static_cast<wxTextCtrl*>(window->FindWindow(id))->GetValue(); }
+  wxString Cell(long row, int column) { return list->GetItemText(row, column); }
+  bool Enabled(int id) { return window->FindWindow(id)->IsEnabled(); }
+
+  std::int32_t AddCamera(const CameraInfo& info, bool selected) {
+    CameraTableLock lock(*window->Searcher());
+    return ::AddCamera(lock, &info, selected);
+  }
+  void RemoveCamera(std::int32_t id, bool selected) {
+    CameraTableLock lock(*window->Searcher());
+    ::RemoveCamera(lock, id, selected);
+  }
+  int ImageOf(long row) {
+    wxListItem item;
+    item.SetId(row);
+    item.SetMask(wxLIST_MASK_IMAGE);
+    list->GetItem(item);
+    return item.GetImage();
+  }
+
+  TempDir folder;
+  CVelarionDlg* window = nullptr;
+  wxListCtrl* list = nullptr;
+};
+
+TEST_F(MainWindowTest, CachedCamerasFillTheListAndTheFirstIsShown) {
+  Open({Camera(1), Camera(2, ""), Camera(3)});
+  ASSERT_EQ(list->GetItemCount(), 3);
+  EXPECT_EQ(Cell(0, 1), "Cam 1");
+  EXPECT_EQ(Cell(1, 1), "10.77.1.102") << "no name: the address is shown";
+  EXPECT_EQ(ImageOf(0), 0) << "cached cameras start offline";
+  EXPECT_EQ(SelectedRow(), 0);
+  EXPECT_EQ(window->SelectedCameraId(), RowIds()[0]);
+  EXPECT_EQ(Panel(IDC_MODEL_NAME), "Model 1");
+  EXPECT_EQ(Panel(IDC_IP), "10.77.1.101");
+  EXPECT_EQ(Panel(IDC_MAC), "02:00:00:00:00:01");
+  EXPECT_EQ(Panel(IDC_SN), "SN1");
+  EXPECT_EQ(Panel(IDC_VERSION), "V1");
+  EXPECT_TRUE(Enabled(IDC_SEARCH));
+  EXPECT_FALSE(window->IsSearchRunning());
+  EXPECT_EQ(window->GetTitle(), "Velarion v1.1.4");
+  for (int hidden : {IDC_CAMERA_PROFILE_UPLOAD, IDC_IMAGE_PROFILE_UPLOAD, IDC_TEST}) {
+    EXPECT_FALSE(window->FindWindow(hidden)->IsShown()) << hidden;
+  }
+}
+
+TEST_F(MainWindowTest, AddedAndReplacedCamerasKeepOrMoveTheSelection) {
+  Open({Camera(1), Camera(2)});
+  std::int32_t first = RowIds()[0];
+  std::int32_t added = AddCamera(Camera(3), false);
+  Settle();
+  EXPECT_EQ(RowIds().back(), added);
+  EXPECT_EQ(window->SelectedCameraId(), first) << "code 0 with rows present keeps the selection";
+
+  // The selected camera moves: codes 3, 1, 4.
+  RemoveCamera(first, true);
+  std::int32_t replacement = AddCamera(Camera(1, "Moved"), true);
+  Settle();
+  EXPECT_EQ(RowIds(), (std::vector<std::int32_t>{RowIds()[0], added, replacement}));
+  EXPECT_EQ(window->SelectedCameraId(), replacement);
+  EXPECT_EQ(SelectedRow(), 2);
+  EXPECT_EQ(Cell(2, 1), "Moved");
+}
+
+TEST_F(MainWindowTest, RemovingTheSelectedRowSelectsItsNeighbourOrClearsThePanel) {
+  Open({Camera(1), Camera(2), Camera(3)});
+  std::vector<std::int32_t> ids = RowIds();
+
+  list->SetItemState(1, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                     wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  Settle();
+  ASSERT_EQ(window->SelectedCameraId(), ids[1]);
+  RemoveCamera(ids[1], false);  // in the middle: the row that takes its place
+  Settle();
+  EXPECT_EQ(window->SelectedCameraId(), ids[2]);
+  EXPECT_EQ(Panel(IDC_MODEL_NAME), "Model 3");
+
+  RemoveCamera(ids[2], false);  // at the end: the new last row
+  Settle();
+  EXPECT_EQ(window->SelectedCameraId(), ids[0]);
+
+  RemoveCamera(ids[0], false);  // the only row: nothing selected, panel empty
+  Settle();
+  EXPECT_EQ(list->GetItemCount(), 0);
+  EXPECT_EQ(window->SelectedCameraId(), 0);
+  EXPECT_EQ(Panel(IDC_MODEL_NAME), "");
+  EXPECT_EQ(Panel(IDC_IP), "");
+  for (int id : {IDC_SELECT_ALL, IDC_CLEAR_ALL, IDC_ASSIGN_IP, IDC_HOME_PAGE,
+                 IDC_FIRMWARE_UPGRADE}) {
+    EXPECT_FALSE(Enabled(id)) << id;
+  }
+  EXPECT_TRUE(Enabled(IDC_SEARCH));
+}
+
+TEST_F(MainWindowTest, DetailAndStatusCodesChangeOnlyWhatTheyName) {
+  Open({Camera(1), Camera(2)});
+  std::vector<std::int32_t> ids = RowIds();
+  {
+    CameraTableLock lock(*window->Searcher());
+    MySearchResult* other = FindCamera(lock, ids[1]);
+    SetFieldText(other->Info.Model, "Changed");
+    other->Online = 1;
+    MySearchResult* selected = FindCamera(lock, ids[0]);
+    SetFieldText(selected->Info.SerialNumber, "SN-NEW");
+    SetFieldText(selected->Info.Name, "");
+  }
+  window->PostCameraNotify(CAMERA_MODEL_CHANGED, ids[1]);   // not selected: nothing
+  window->PostCameraNotify(CAMERA_SERIAL_CHANGED, ids[0]);  // selected: SN text
+  window->PostCameraNotify(CAMERA_NAME_CHANGED, ids[0]);    // empty name: the address
+  window->PostCameraNotify(CAMERA_ONLINE_CHANGED, ids[1]);
+  window->PostCameraNotify(CAMERA_STATUS_WAITING, ids[0]);
+  window->PostCameraNotify(CAMERA_STATUS_FAIL, ids[1]);
+  Settle();
+  EXPECT_EQ(Panel(IDC_MODEL_NAME), "Model 1");
+  EXPECT_EQ(Panel(IDC_SN), "SN-NEW");
+  EXPECT_EQ(Cell(0, 1), "10.77.1.101");
+  EXPECT_EQ(ImageOf(1), 1);
+  EXPECT_EQ(Cell(0, 2), "Waiting");
+  EXPECT_EQ(Cell(1, 2), "Fail");
+
+  for (auto code : {CAMERA_STATUS_PROCESSING, CAMERA_STATUS_DONE}) {
+    window->PostCameraNotify(code, ids[1]);
+    Settle();
+  }
+  EXPECT_EQ(Cell(1, 2), "Done");
+  window->PostCameraNotify(CAMERA_STATUS_CLEAR, 0);
+  Settle();
+  EXPECT_EQ(Cell(0, 2), "");
+  EXPECT_EQ(Cell(1, 2), "");
+}
+
+TEST_F(MainWindowTest, NotificationsForCamerasThatAreGoneAreDropped) {
+  Open({Camera(1)});
+  std::int32_t gone = AddCamera(Camera(2), false);
+  RemoveCamera(gone, false);
+  // Posted after the camera left: codes 0, 1, 4 and 8 must not bring it back.
+  for (auto code : {CAMERA_ADDED, CAMERA_SELECTED_ADDED, CAMERA_NAME_CHANGED,
+                    CAMERA_ONLINE_CHANGED, CAMERA_REMOVED, CAMERA_STATUS_DONE}) {
+    window->PostCameraNotify(code, gone);
+  }
+  window->PostCameraNotify(static_cast<CameraNotifyCode>(14), RowIds()[0]);
+  Settle();
+  EXPECT_EQ(list->GetItemCount(), 1);
+  EXPECT_EQ(SelectedRow(), 0);
+  EXPECT_EQ(Cell(0, 2), "");
+}
+
+TEST_F(MainWindowTest, ButtonStatesFollowTheCheckBoxes) {
+  Open({Camera(1)});
+  EXPECT_TRUE(Enabled(IDC_SELECT_ALL));
+  EXPECT_FALSE(Enabled(IDC_CLEAR_ALL));
+  list->CheckItem(0, true);  // one of one
+  Settle();
+  EXPECT_TRUE(Enabled(IDC_SELECT_ALL));
+  EXPECT_TRUE(Enabled(IDC_CLEAR_ALL));
+  EXPECT_TRUE(Enabled(IDC_ASSIGN_IP));
+
+  AddCamera(Camera(2), false);
+  Settle();
+  list->CheckItem(1, true);  // two of two
+  Settle();
+  EXPECT_FALSE(Enabled(IDC_SELECT_ALL));
+  EXPECT_FALSE(Enabled(IDC_ASSIGN_IP));
+  EXPECT_TRUE(Enabled(IDC_HOME_PAGE));
+
+  wxCommandEvent clear(wxEVT_BUTTON, IDC_CLEAR_ALL);
+  window->ProcessWindowEvent(clear);
+  Settle();
+  EXPECT_FALSE(list->IsItemChecked(0));
+  EXPECT_FALSE(Enabled(IDC_CLEAR_ALL));
+  EXPECT_TRUE(Enabled(IDC_ASSIGN_IP));
+}
+
+TEST(ButtonStateRule, TableOfRowsAndChecks) {
+  struct Case {
+    int rows, checked;
+    ButtonStates expected;
+  };
+  for (const Case& c : {Case{0, 0, {false, false, false, false}},
+                        Case{3, 0, {true, false, true, true}},
+                        Case{1, 1, {true, true, true, true}},
+                        Case{3, 1, {true, true, true, true}},
+                        Case{3, 2, {true, true, false, true}},
+                        Case{2, 2, {false, true, false, true}}}) {
+    EXPECT_EQ(ComputeButtonStates(c.rows, c.checked), c.expected) << c.rows << "/" << c.checked;
+  }
+}
+
+TEST_F(MainWindowTest, EnterIsIgnoredAndEscapeClosesAndSavesTheCache) {
+  Open({Camera(1), Camera(2)});
+  window->Hide();
+  std::string cache = folder.File("velarion.cache");
+  std::remove(cache.c_str());
+
+  bool enter_sent = false;
+  window->CallAfter([&] {
+    wxUIActionSimulator keys;
+    keys.Char(WXK_RETURN);
+    enter_sent = true;
+    window->CallAfter([&] {
+      EXPECT_TRUE(window->IsModal()) << "Enter closed the window";
+      wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+  });
+  // A guard: a window that Escape does not close ends the test, failing it.
+  wxTimer guard;
+  guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    ADD_FAILURE() << "Escape did not close the window";
+    window->EndModal(wxID_ABORT);
+  });
+  guard.StartOnce(10000);
+  EXPECT_EQ(window->ShowModal(), wxID_CANCEL);
+  guard.Stop();
+  EXPECT_TRUE(enter_sent);
+
+  window->Destroy();
+  window = nullptr;
+  wxTheApp->Yield(true);
+  std::ifstream saved(cache, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(saved)), {});
+  EXPECT_EQ(bytes.size(), 2u + 2 * 1400);
+}
+
+}  // namespace
