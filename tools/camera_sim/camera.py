@@ -178,7 +178,7 @@ class Camera:
             if key in self.options:
                 self.options[key] = list(value) if isinstance(value, list) else value
             elif key in network_settings.KEYS:
-                self.settings[key] = value if key == "dhcpenable" else network_settings.dotted(value)
+                self.settings[key] = int(value) if key == "dhcpenable" else network_settings.dotted(value)
         if self.sockets:
             self._reconcile_listener()
 

@@ -24,7 +24,8 @@ def location(address, port):
 
 
 def _message(first_line, headers):
-    return "".join([first_line + "\r\n"] + [f"{k}: {v}\r\n" for k, v in headers] + ["\r\n"])
+    lines = [first_line] + [f"{name}: {value}" if value else f"{name}:" for name, value in headers]
+    return "".join(line + "\r\n" for line in lines) + "\r\n"
 
 
 def search_response(device_uuid, location_url, size=0):
