@@ -211,7 +211,10 @@ class Simulator:
                 raise RuntimeError("the camera simulator ended before it was ready")
 
     def __exit__(self, *exc):
-        if self.process and self.process.poll() is None:
+        if self.process and self.process.poll() is not None:
+            print(f"the camera simulator ended early, status {self.process.returncode}",
+                  file=sys.stderr)
+        elif self.process:
             self.process.terminate()
             try:
                 self.process.wait(timeout=10)
