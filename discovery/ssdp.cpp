@@ -1,5 +1,52 @@
 #include "discovery/ssdp.h"
 
-void HandleSsdpReply(std::string_view, std::string_view, std::string_view, CCameraSearcher*) {
-  // Search responses are read once the protocol's reply handling exists.
+#include "discovery/camera_table.h"
+
+namespace {
+
+constexpr std::string_view kUsnSeparator = "::";
+constexpr std::string_view kLocationScheme = "http://";
+constexpr std::string_view kDeviceDescriptionPath = "/tvdevicedesc.xml";
+
+}  // namespace
+
+std::optional<CameraSighting> ParseSsdpResponse(std::string_view datagram) {
+  std::string_view text = DatagramText(datagram);
+  constexpr auto npos = std::string_view::npos;
+  // Announcements never add or remove a camera.
+  if (text.find("ssdp:alive") != npos || text.find("ssdp:byebye") != npos) {
+    return std::nullopt;
+  }
+
+  std::size_t uuid_begin = text.find(kCameraUuidPrefix);
+  if (uuid_begin == npos) {
+    return std::nullopt;
+  }
+  std::size_t uuid_end = text.find(kUsnSeparator, uuid_begin + kCameraUuidPrefix.size());
+  if (uuid_end == npos || uuid_end - uuid_begin > kMaxReplyTextLength) {
+    return std::nullopt;
+  }
+
+  // The first "http://" of the datagram, wherever it is, names the host and port.
+  std::size_t scheme = text.find(kLocationScheme);
+  if (scheme == npos) {
+    return std::nullopt;
+  }
+  std::size_t host_begin = scheme + kLocationScheme.size();
+  std::size_t path = text.find(kDeviceDescriptionPath, host_begin);
+  if (path == npos) {
+    return std::nullopt;
+  }
+  std::optional<std::int32_t> port = ReadWebPort(text.substr(host_begin, path - host_begin));
+  if (!port) {
+    return std::nullopt;
+  }
+  return CameraSighting{std::string(text.substr(uuid_begin, uuid_end - uuid_begin)), *port};
+}
+
+void HandleSsdpReply(std::string_view mac, std::string_view text, std::string_view sender,
+                     CCameraSearcher* searcher) {
+  if (std::optional<CameraSighting> camera = ParseSsdpResponse(text)) {
+    ReportCamera(searcher, sender, camera->WebPort, mac, camera->Uuid);
+  }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
+
+#include "discovery/reply_text.h"
 
 class CCameraSearcher;
 
@@ -13,6 +16,13 @@ inline constexpr std::string_view kMSearchRequest =
     "MAN: \"ssdp:discover\"\r\n"
     "\r\n";
 
-// Handles one datagram received on port 1900 (SSDP receive threads).
+// The camera a search response describes: its uuid (from the camera's uuid prefix
+// up to the following "::") and the web port of its /tvdevicedesc.xml location.
+// Nothing for announcements (ssdp:alive, ssdp:byebye), other devices' responses
+// and malformed ones. Substrings are matched with exact case.
+std::optional<CameraSighting> ParseSsdpResponse(std::string_view text);
+
+// Handles one datagram received on port 1900 (SSDP receive threads): reports the
+// camera at the sender's address.
 void HandleSsdpReply(std::string_view mac, std::string_view text, std::string_view sender,
                      CCameraSearcher* searcher);

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include "discovery/camera_info.h"
+#include "discovery/camera_table.h"
+#include "discovery/element_scan.h"
+
 namespace {
 
 constexpr const char* kProbeTemplate =
@@ -24,6 +28,11 @@ constexpr const char* kProbeTemplate =
     "</Body>"
     "</Envelope>";
 
+constexpr std::string_view kUuidMarker = "uuid:";
+// The device service must be announced exactly so, with the prefix d.
+constexpr std::string_view kXAddrsStart = "<d:XAddrs>http://";
+constexpr std::string_view kXAddrsEnd = "/onvif/device_service</d:XAddrs>";
+
 }  // namespace
 
 std::string BuildProbeMessage(unsigned stamp) {
@@ -32,7 +41,52 @@ std::string BuildProbeMessage(unsigned stamp) {
   return std::string(message, static_cast<std::size_t>(length));
 }
 
-void HandleWsDiscoveryReply(std::string_view, std::string_view, CCameraSearcher*,
-                            std::string_view) {
-  // ProbeMatches are read once the protocol's reply handling exists.
+std::optional<CameraSighting> ParseProbeMatches(std::string_view datagram) {
+  std::string_view text = DatagramText(datagram);
+  constexpr auto npos = std::string_view::npos;
+
+  std::optional<BodyChild> child = FindBodyChild(text);
+  // Announcements (Hello, Bye) and other messages neither add nor remove cameras.
+  if (!child || !EqualsIgnoringCase(child->LocalName, "ProbeMatches")) {
+    return std::nullopt;
+  }
+  std::optional<std::string_view> endpoint = FindEndpointReference(child->Extent);
+  if (!endpoint) {
+    return std::nullopt;
+  }
+  std::optional<std::string_view> address = FindAddressText(*endpoint);
+  if (!address) {
+    return std::nullopt;
+  }
+  std::size_t marker = address->find(kUuidMarker);
+  if (marker == npos) {
+    return std::nullopt;
+  }
+  std::string_view uuid = address->substr(marker + kUuidMarker.size());
+  if (uuid.empty() || uuid.size() > kMaxReplyTextLength || uuid.find(kCameraUuidPrefix) == npos) {
+    return std::nullopt;
+  }
+
+  std::size_t xaddrs = text.find(kXAddrsStart);
+  if (xaddrs == npos) {
+    return std::nullopt;
+  }
+  std::size_t host_begin = xaddrs + kXAddrsStart.size();
+  std::size_t path = text.find(kXAddrsEnd, host_begin);
+  if (path == npos) {
+    return std::nullopt;
+  }
+  std::optional<std::int32_t> port = ReadWebPort(text.substr(host_begin, path - host_begin));
+  if (!port) {
+    return std::nullopt;
+  }
+  return CameraSighting{std::string(uuid), *port};
+}
+
+void HandleWsDiscoveryReply(std::string_view mac, std::string_view sender,
+                            CCameraSearcher* searcher, std::string_view text) {
+  // The record's address is the sender's; the host named in XAddrs is not used.
+  if (std::optional<CameraSighting> camera = ParseProbeMatches(text)) {
+    ReportCamera(searcher, sender, camera->WebPort, mac, camera->Uuid);
+  }
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "discovery/reply_text.h"
 
 class CCameraSearcher;
 
@@ -9,6 +12,13 @@ class CCameraSearcher;
 // the MessageID's "%04x" (milliseconds since system start modulo 65535).
 std::string BuildProbeMessage(unsigned stamp);
 
-// Handles one datagram received on port 3702 (WS-Discovery receive threads).
+// The camera a ProbeMatches reply describes: the uuid after "uuid:" in the first
+// EndpointReference's Address, and the web port of the <d:XAddrs> device service.
+// Nothing for other messages (Hello, Bye, ...), other devices and malformed
+// replies. The reply is scanned as text, not parsed as XML.
+std::optional<CameraSighting> ParseProbeMatches(std::string_view text);
+
+// Handles one datagram received on port 3702 (WS-Discovery receive threads):
+// reports the camera at the sender's address.
 void HandleWsDiscoveryReply(std::string_view mac, std::string_view sender,
                             CCameraSearcher* searcher, std::string_view text);

@@ -10,40 +10,57 @@ the creating process's id, so two runs never collide and leftovers of a run
 that was killed are swept by the next one.
 
 Command line:
-  netlab.py run [--links N] [--peers-per-link K] [--cameras FILE] -- COMMAND...
+  netlab.py run [--links N] [--peers-per-link K] [--cameras FILE] [--camera-count M]
+                [--verbose] -- COMMAND...
       builds the lab, runs COMMAND in the host namespace, removes the lab, and
       exits with COMMAND's status (77 when namespaces cannot be made: skipped).
+      With cameras (FILE's, then M default ones spread over the links), one
+      camera simulator process (tools/camera_sim) serves them all; it runs
+      from before COMMAND starts until after it ends.
   netlab.py sweep
       removes the namespaces of labs whose creating process is gone.
+
+FILE is JSON: {"cameras": [{"link": 0, "address": "10.77.1.20", "mac": "02:..",
+"prefix": 24, ...camera options, see tools/camera_sim/README.md}]}; only "link"
+is required.
 
 COMMAND sees the lab in its environment:
   VELARION_LAB_HOST       host namespace name
   VELARION_LAB_HOST_ADDRESSES  the host's link addresses, space-separated, link order
-  VELARION_LAB_PEERS      peers as "netns,address,link,mac" joined by ";"
+  VELARION_LAB_PEERS      peers as "netns,address,link,mac" joined by ";" (plain
+                          peers first, then the cameras in their order)
   VELARION_LAB_FILE       a JSON file with all of the above
+  VELARION_SIM_CONTROL    the camera simulator's control socket (with cameras only)
 """
 
 import argparse
+import contextlib
 import json
 import os
 import re
+import select
 import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 SKIP_EXIT_CODE = 77
 NAME_PREFIX = "vlab"
 NETNS_DIR = "/var/run/netns"
+SIMULATOR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                         "camera_sim", "camera_sim.py")
+SIMULATOR_START_SECONDS = 120
+SIM_CONTROL_VARIABLE = "VELARION_SIM_CONTROL"
 
 
-def run_ip(*args, netns=None, input_text=None):
-    command = ["ip"]
-    if netns:
-        command += ["-n", netns]
-    command += list(args)
-    subprocess.run(command, check=True, input=input_text, text=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+def run_batch(commands, netns=None, force=False):
+    """Runs ip commands, one a line, in one ip process."""
+    command = ["ip"] + (["-n", netns] if netns else []) + (["-force"] if force else [])
+    result = subprocess.run(command + ["-batch", "-"], input=commands, text=True,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if result.returncode != 0 and not force:
+        raise RuntimeError(f"ip {' '.join(command[1:])}: {result.stderr.strip()}")
 
 
 def link_subnet(link):
@@ -57,7 +74,11 @@ def peer_mac(link, index):
 
 
 class Lab:
-    """Builds and removes one lab. Use as a context manager."""
+    """Builds and removes one lab. Use as a context manager.
+
+    The whole lab is made by a few batches of ip commands (one for the
+    namespaces, one for the switch, one per namespace for its addresses), which
+    keeps a lab of some hundred peers quick to build."""
 
     def __init__(self):
         self.tag = f"{NAME_PREFIX}{os.getpid()}"
@@ -74,55 +95,51 @@ class Lab:
     def __exit__(self, *exc):
         self.remove()
 
-    def _add_namespace(self, name):
-        run_ip("netns", "add", name)
-        self.namespaces.append(name)
-        run_ip("link", "set", "lo", "up", netns=name)
-
     def build(self, links, peers_per_link=0, cameras=()):
         """links: number of host links; cameras: dicts with 'link' and optional
-        'address' (another subnet of the same link is allowed) and 'mac'."""
-        self._add_namespace(self.host)
-        self._add_namespace(self.switch)
-        for link in range(links):
-            self.add_link()
+        'address' (another subnet of the same link is allowed), 'mac' and
+        'prefix'. Returns the peers made for the cameras, in their order."""
+        self.links = links
+        self.host_addresses = [f"{link_subnet(link)}.1" for link in range(links)]
         for link in range(links):
             for _ in range(peers_per_link):
-                self.add_peer(link)
-        for camera in cameras:
-            self.add_peer(camera["link"], camera.get("address"), camera.get("mac"),
-                          camera.get("prefix", 24))
-        return self
+                self._plan_peer(link)
+        camera_peers = [self._plan_peer(c["link"], c.get("address"), c.get("mac"),
+                                        c.get("prefix", 24)) for c in cameras]
+        self.namespaces = [self.host, self.switch] + [p["netns"] for p in self.peers]
+        run_batch("".join(f"netns add {name}\n" for name in self.namespaces))
 
-    def add_link(self):
-        link = self.links
-        self.links += 1
-        bridge = f"br{link}"
-        address = f"{link_subnet(link)}.1"
-        run_ip("link", "add", bridge, "type", "bridge", "mcast_snooping", "0", netns=self.switch)
-        run_ip("link", "set", bridge, "up", netns=self.switch)
-        run_ip("link", "add", f"h{link}", "type", "veth", "peer", "name", f"lan{link}",
-               "netns", self.host, netns=self.switch)
-        run_ip("link", "set", f"h{link}", "master", bridge, "up", netns=self.switch)
-        run_ip("addr", "add", f"{address}/24", "dev", f"lan{link}", netns=self.host)
-        run_ip("link", "set", f"lan{link}", "up", netns=self.host)
-        self.host_addresses.append(address)
-        return link
+        switch, host = [], ["link set lo up"]
+        for link in range(links):
+            switch += [f"link add br{link} type bridge mcast_snooping 0",
+                       f"link set br{link} up",
+                       f"link add h{link} type veth peer name lan{link} netns {self.host}",
+                       f"link set h{link} master br{link} up"]
+            host += [f"addr add {self.host_addresses[link]}/24 dev lan{link}",
+                     f"link set lan{link} up"]
+        for index, peer in enumerate(self.peers):
+            switch += [f"link add p{index} type veth peer name eth0 address {peer['mac']} "
+                       f"netns {peer['netns']}",
+                       f"link set p{index} master br{peer['link']} up"]
+        run_batch("".join(line + "\n" for line in switch), netns=self.switch)
+        run_batch("".join(line + "\n" for line in host), netns=self.host)
+        for peer in self.peers:
+            run_batch("link set lo up\n"
+                      f"addr add {peer['address']}/{peer['prefix']} brd + dev eth0\n"
+                      "link set eth0 up\n", netns=peer["netns"])
+        return camera_peers
 
-    def add_peer(self, link, address=None, mac=None, prefix=24):
+    def _plan_peer(self, link, address=None, mac=None, prefix=24):
+        if not 0 <= link < self.links:
+            raise ValueError(f"no link {link} (the lab has {self.links})")
         index = len(self.peers)
-        netns = f"{self.tag}-p{index}"
-        address = address or f"{link_subnet(link)}.{10 + sum(p['link'] == link for p in self.peers)}"
-        mac = mac or peer_mac(link, index)
-        self._add_namespace(netns)
-        port = f"p{index}"
-        run_ip("link", "add", port, "type", "veth", "peer", "name", "eth0", "address", mac,
-               "netns", netns, netns=self.switch)
-        run_ip("link", "set", port, "master", f"br{link}", "up", netns=self.switch)
-        run_ip("addr", "add", f"{address}/{prefix}", "brd", "+", "dev", "eth0", netns=netns)
-        run_ip("link", "set", "eth0", "up", netns=netns)
-        peer = {"netns": netns, "address": address, "link": link, "mac": mac.upper(),
-                "prefix": prefix}
+        if address is None:
+            host_number = 10 + sum(p["link"] == link for p in self.peers)
+            if host_number > 254:
+                raise ValueError(f"too many peers on link {link} for its /24")
+            address = f"{link_subnet(link)}.{host_number}"
+        peer = {"netns": f"{self.tag}-p{index}", "address": address, "link": link,
+                "mac": (mac or peer_mac(link, index)).upper(), "prefix": prefix}
         self.peers.append(peer)
         return peer
 
@@ -138,14 +155,74 @@ class Lab:
         env["VELARION_LAB_FILE"] = lab_file
         return env
 
+    def netns_command(self, netns, command):
+        return ["ip", "netns", "exec", netns] + list(command)
+
     def host_command(self, command):
-        return ["ip", "netns", "exec", self.host] + list(command)
+        return self.netns_command(self.host, command)
 
     def remove(self):
         # Deleting a namespace removes its interfaces and so the veth pairs and bridges.
-        for name in reversed(self.namespaces):
-            subprocess.run(["ip", "netns", "del", name], stderr=subprocess.DEVNULL)
+        if self.namespaces:
+            run_batch("".join(f"netns del {name}\n" for name in reversed(self.namespaces)),
+                      force=True)
         self.namespaces = []
+
+
+class Simulator:
+    """The camera simulator serving the lab's cameras, as one process in the
+    switch namespace (it makes each camera's sockets inside that camera's own
+    namespace). Use as a context manager."""
+
+    def __init__(self, lab, cameras, camera_peers, workdir):
+        self.control = os.path.join(workdir, "camera_sim.sock")
+        entries = []
+        for options, peer in zip(cameras, camera_peers):
+            entry = dict(options)
+            entry.update(peer)
+            entry["host_address"] = lab.host_addresses[peer["link"]]
+            entries.append(entry)
+        self.config = os.path.join(workdir, "camera_sim.json")
+        with open(self.config, "w") as config_file:
+            json.dump({"control": self.control, "cameras": entries}, config_file)
+        self.command = lab.netns_command(lab.switch, [sys.executable, SIMULATOR, "--config",
+                                                      self.config])
+        self.process = None
+
+    def __enter__(self):
+        self.process = subprocess.Popen(self.command, stdout=subprocess.PIPE, text=True)
+        try:
+            self._wait_ready()
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def _wait_ready(self):
+        deadline = time.monotonic() + SIMULATOR_START_SECONDS
+        line = ""
+        while not line.startswith("ready"):
+            remaining = deadline - time.monotonic()
+            ready, _, _ = select.select([self.process.stdout], [], [], max(0.0, remaining))
+            if not ready:
+                raise RuntimeError("the camera simulator did not report ready in time")
+            line = self.process.stdout.readline()
+            if not line:
+                raise RuntimeError("the camera simulator ended before it was ready")
+
+    def __exit__(self, *exc):
+        if self.process and self.process.poll() is not None:
+            print(f"the camera simulator ended early, status {self.process.returncode}",
+                  file=sys.stderr)
+        elif self.process:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        if self.process:
+            self.process.stdout.close()
 
 
 def can_make_namespaces():
@@ -171,29 +248,50 @@ def sweep():
             subprocess.run(["ip", "netns", "del", name], stderr=subprocess.DEVNULL)
 
 
+def load_cameras(options):
+    """The cameras of --cameras FILE, then --camera-count default cameras spread
+    over the links in turn."""
+    cameras = []
+    if options.cameras:
+        with open(options.cameras) as config:
+            cameras = json.load(config)["cameras"]
+    cameras += [{"link": n % options.links} for n in range(options.camera_count)]
+    return cameras
+
+
 def command_run(options):
     able, reason = can_make_namespaces()
     if not able:
         print(f"SKIPPED: {reason}", file=sys.stderr)
         return SKIP_EXIT_CODE
     sweep()
-    cameras = []
-    if options.cameras:
-        with open(options.cameras) as config:
-            cameras = json.load(config)["cameras"]
+    cameras = load_cameras(options)
 
-    # A termination signal unwinds through the with-block, which removes the lab.
+    # A termination signal unwinds through the with-blocks, which stop the
+    # simulator and remove the lab.
     def stop(signum, _frame):
         raise SystemExit(128 + signum)
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
 
-    with Lab() as lab, tempfile.NamedTemporaryFile("w", suffix=".json") as lab_file:
-        lab.build(options.links, options.peers_per_link, cameras)
-        json.dump(lab.describe(), lab_file)
-        lab_file.flush()
-        child = subprocess.Popen(lab.host_command(options.command),
-                                 env=lab.environment(lab_file.name))
+    with contextlib.ExitStack() as stack:
+        lab = stack.enter_context(Lab())
+        workdir = stack.enter_context(tempfile.TemporaryDirectory(prefix=f"{lab.tag}-"))
+        started = time.monotonic()
+        camera_peers = lab.build(options.links, options.peers_per_link, cameras)
+        description = lab.describe()
+        lab_file = os.path.join(workdir, "lab.json")
+        environment = lab.environment(lab_file)
+        if cameras:
+            simulator = stack.enter_context(Simulator(lab, cameras, camera_peers, workdir))
+            description["sim_control"] = simulator.control
+            environment[SIM_CONTROL_VARIABLE] = simulator.control
+        if options.verbose:
+            print(f"lab of {len(lab.peers)} peers ready in {time.monotonic() - started:.2f} s",
+                  file=sys.stderr)
+        with open(lab_file, "w") as file:
+            json.dump(description, file)
+        child = subprocess.Popen(lab.host_command(options.command), env=environment)
         try:
             return child.wait()
         finally:
@@ -209,7 +307,11 @@ def main():
     run = commands.add_parser("run", help="run a command inside a new lab")
     run.add_argument("--links", type=int, default=1)
     run.add_argument("--peers-per-link", type=int, default=0)
-    run.add_argument("--cameras", help="JSON file: {\"cameras\": [{\"link\": 0, ...}]}")
+    run.add_argument("--cameras", help="JSON file: {\"cameras\": [{\"link\": 0, ...}]}; "
+                     "the camera simulator serves them")
+    run.add_argument("--camera-count", type=int, default=0,
+                     help="this many more simulated cameras with default options")
+    run.add_argument("--verbose", action="store_true", help="report how long the lab took")
     run.add_argument("command", nargs=argparse.REMAINDER)
     commands.add_parser("sweep", help="remove leftovers of labs whose process is gone")
     options = parser.parse_args()

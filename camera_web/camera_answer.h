@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+// One read of a camera's answer. It is zero-filled before every read and a read
+// takes at most one byte less than its size, so it always holds a terminated text.
+inline constexpr std::size_t kAnswerBufferSize = 10240;
+using AnswerBuffer = std::array<char, kAnswerBufferSize>;
+
+// The received text as text functions see it: up to the first NUL.
+std::string_view AnswerText(const AnswerBuffer& buffer);
+
+// A value longer than this is not taken from an answer.
+inline constexpr std::size_t kMaxCgiValueLength = 255;
+
+struct CgiValueResult {
+  enum Outcome {
+    Found,        // Value holds the value (empty when it was too long)
+    Unsupported,  // the camera answered "UW <key>": it does not know the key
+    Absent,       // neither
+  };
+  Outcome Kind = Absent;
+  std::string_view Value;  // a part of the answer given to FindCgiValue
+};
+
+// The camera answers a request for a key with "<key>=<value>". The first
+// "<key>=" anywhere in the answer counts (exact case); its value runs to the
+// first CR after it, or when there is none to the first LF, or else to the end.
+CgiValueResult FindCgiValue(std::string_view answer, std::string_view key);
+
+// The number after the first "Content-Length:" (exact case) and any spaces or
+// tabs. Nothing when the header is missing or is not followed by a decimal number
+// that fits a 32-bit signed integer.
+std::optional<std::size_t> FindContentLength(std::string_view answer);

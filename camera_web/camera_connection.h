@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+
+#include "camera_web/camera_answer.h"
+#include "camera_web/camera_request.h"
+#include "platform/socket.h"
+
+using WaitOutcome = platform::WaitOutcome;
+
+// One HTTP request to a camera's web interface on a fresh non-blocking TCP
+// connection: StartConnect, WaitConnected until Ready, SendRequest, WaitReadable
+// until Ready, ReadAnswer. The next request starts again with StartConnect. The
+// object belongs to one worker thread and owns at most one socket.
+class CameraConnection {
+ public:
+  CameraConnection() = default;
+  ~CameraConnection() { Close(); }
+  CameraConnection(const CameraConnection&) = delete;
+  CameraConnection& operator=(const CameraConnection&) = delete;
+
+  // Closes the previous attempt's socket and starts connecting; returns at once.
+  // An attempt that cannot even start (an address that is not dotted IPv4 text,
+  // no socket) leaves no socket, and the wait that follows reports Failed.
+  void StartConnect(std::string_view address, std::uint16_t port);
+  // Ready when the connection stands, Failed when it failed (an error wins over
+  // writability), Pending when the time-out passed first.
+  WaitOutcome WaitConnected(std::chrono::milliseconds timeout);
+  // Sends the whole request; false when the socket refuses it.
+  bool SendRequest(std::string_view text);
+  // Ready when data or the camera's close can be read; an error wins.
+  WaitOutcome WaitReadable(std::chrono::milliseconds timeout);
+  // Zero-fills the buffer and receives once, at most one byte less than its size.
+  // The count received; 0 (the camera closed) and -1 (an error) mean a failed attempt.
+  int ReadAnswer(AnswerBuffer& buffer);
+  void Close();
+
+ private:
+  platform::SocketHandle m_socket = platform::kInvalidSocket;
+};

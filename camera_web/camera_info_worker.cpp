@@ -1,0 +1,291 @@
+#include "camera_web/camera_info_worker.h"
+
+#include <array>
+#include <atomic>
+#include <string>
+#include <string_view>
+
+#include "camera_web/camera_connection.h"
+#include "camera_web/http_credential.h"
+#include "platform/debug_output.h"
+
+namespace {
+
+std::atomic<std::chrono::milliseconds::rep> g_wait_ms{kCameraInfoTimeouts.Wait.count()};
+std::atomic<std::chrono::milliseconds::rep> g_monitor_pause_ms{
+    kCameraInfoTimeouts.MonitorPause.count()};
+
+CameraInfoTimeouts CurrentTimeouts() {
+  return {std::chrono::milliseconds(g_wait_ms.load()),
+          std::chrono::milliseconds(g_monitor_pause_ms.load())};
+}
+
+struct InfoQuery {
+  std::string_view Path;
+  std::string_view Key;
+};
+
+// In the order the worker asks them. The first four are the fields the camera
+// list shows, each with its notification code (CAMERA_NAME_CHANGED + index).
+constexpr std::array<InfoQuery, 10> kInfoQueries{{
+    {"/cgi-bin/get_maintenance.cgi", "name"},
+    {"/cgi-bin/get_firmware.cgi", "model"},
+    {"/vb.htm", "getserialnum"},
+    {"/cgi-bin/get_firmware.cgi", "version"},
+    {"/cgi-bin/get_ipaddr.cgi", "dhcpenable"},
+    {"/cgi-bin/get_ipaddr.cgi", "netip"},
+    {"/cgi-bin/get_ipaddr.cgi", "netmask"},
+    {"/cgi-bin/get_ipaddr.cgi", "gateway"},
+    {"/cgi-bin/get_ipaddr.cgi", "dnsip1"},
+    {"/cgi-bin/get_ipaddr.cgi", "dnsip2"},
+}};
+constexpr int kLastQuery = 9;
+constexpr int kLastShownQuery = 3;
+
+// Failure counting: the count stops at kFailureCeiling, and a failure beyond it
+// marks the camera unreachable. At kNeedBroadcastFailures connection failures
+// the vendor broadcast is asked to fill the details; a failed connect that leaves
+// the count at kGiveUpFailures or more ends the worker.
+constexpr int kFailureCeiling = 99;
+constexpr int kNeedBroadcastFailures = 5;
+constexpr int kGiveUpFailures = 98;
+constexpr int kLastMonitorPass = 60;
+
+enum class InfoPhase { Connect, WaitConnect, Send, WaitAnswer, Read, Parse, Monitor };
+
+// Stores a found value. An address longer than its 16-byte field holds is not
+// stored: the field keeps what it had.
+void StoreValue(CameraInfo& info, int query, std::string_view value) {
+  switch (query) {
+    case 0:
+      SetFieldText(info.Name, value);
+      break;
+    case 1:
+      SetFieldText(info.Model, value);
+      break;
+    case 2:
+      SetFieldText(info.SerialNumber, value);
+      break;
+    case 3:
+      SetFieldText(info.FirmwareVersion, value);
+      break;
+    case 4:
+      info.DhcpEnable = EqualsIgnoringCase(value, "0") ? 0 : 1;
+      break;
+    case 5:
+      SetFieldText(info.NetIp, value);
+      break;
+    case 6:
+      SetFieldText(info.NetMask, value);
+      break;
+    case 7:
+      SetFieldText(info.Gateway, value);
+      break;
+    case 8:
+      SetFieldText(info.DnsIp1, value);
+      break;
+    case 9:
+      SetFieldText(info.DnsIp2, value);
+      break;
+  }
+}
+
+class CameraInfoWorker {
+ public:
+  explicit CameraInfoWorker(CameraThreadData& data)
+      : m_data(data),
+        m_record(*data.Record),
+        m_camera{std::string(FieldText(m_record.Info.IpAddress)), m_record.Info.WebPort},
+        m_timeouts(CurrentTimeouts()) {}
+
+  // Runs the phases until Stop is set or the worker gives up.
+  void Run() {
+    while (!m_data.Stop.IsSet()) {
+      if (!Step()) {
+        return;
+      }
+    }
+  }
+
+ private:
+  // One step of the current phase; false when the worker ends.
+  bool Step() {
+    switch (m_phase) {
+      case InfoPhase::Connect:
+        StartConnect();
+        m_phase = InfoPhase::WaitConnect;
+        return true;
+      case InfoPhase::WaitConnect:
+        return WaitConnect();
+      case InfoPhase::Send:
+        Send();
+        return true;
+      case InfoPhase::WaitAnswer:
+        WaitAnswer();
+        return true;
+      case InfoPhase::Read:
+        m_phase = m_connection.ReadAnswer(m_answer) > 0 ? InfoPhase::Parse : InfoPhase::Connect;
+        return true;
+      case InfoPhase::Parse:
+        Parse();
+        return true;
+      case InfoPhase::Monitor:
+        return Monitor();
+    }
+    return false;
+  }
+
+  void StartConnect() { m_connection.StartConnect(m_camera.Address, m_camera.TcpPort()); }
+
+  bool WaitConnect() {
+    if (m_failures == kNeedBroadcastFailures) {
+      m_record.NeedUdpBroadcastData = 1;
+      platform::DebugPrint("%s : NeedUdpBroadcastData = 1\n", m_camera.Address.c_str());
+    }
+    switch (m_connection.WaitConnected(m_timeouts.Wait)) {
+      case WaitOutcome::Ready:
+        MarkReachable();
+        m_phase = InfoPhase::Send;
+        return true;
+      case WaitOutcome::Pending:
+        CountFailure();
+        return true;
+      case WaitOutcome::Failed:
+        CountFailure();
+        if (m_failures < kGiveUpFailures) {
+          m_phase = InfoPhase::Connect;
+          return true;
+        }
+        m_record.Online = 0;
+        PostCameraNotify(m_record.Searcher, CAMERA_ONLINE_CHANGED, m_record.Id);
+        platform::DebugPrint("%s : HTTP connection failed..\n", m_camera.Address.c_str());
+        m_connection.Close();
+        return false;
+    }
+    return false;
+  }
+
+  void Send() {
+    const InfoQuery& query = kInfoQueries[m_query];
+    std::string request =
+        FormatInfoQueryRequest(m_camera, query.Path, query.Key, CurrentHttpCredential());
+    // A refused send tries the same query again on a new connection.
+    m_phase = m_connection.SendRequest(request) ? InfoPhase::WaitAnswer : InfoPhase::Connect;
+  }
+
+  void WaitAnswer() {
+    switch (m_connection.WaitReadable(m_timeouts.Wait)) {
+      case WaitOutcome::Ready:
+        MarkReachable();
+        m_phase = InfoPhase::Read;
+        break;
+      case WaitOutcome::Pending:
+        CountFailure();  // a silent camera is waited for without end
+        break;
+      case WaitOutcome::Failed:
+        CountFailure();
+        m_phase = InfoPhase::Connect;
+        break;
+    }
+  }
+
+  void Parse() {
+    CgiValueResult result = FindCgiValue(AnswerText(m_answer), kInfoQueries[m_query].Key);
+    bool shown = m_query <= kLastShownQuery;
+    // A camera that does not know a shown key still gets its row refreshed.
+    if (result.Kind == CgiValueResult::Found ||
+        (result.Kind == CgiValueResult::Unsupported && shown)) {
+      CameraTableLock lock(*m_record.Searcher);
+      if (result.Kind == CgiValueResult::Found) {
+        StoreValue(m_record.Info, m_query, result.Value);
+      }
+      if (shown) {
+        auto code = static_cast<CameraNotifyCode>(CAMERA_NAME_CHANGED + m_query);
+        PostCameraNotify(m_record.Searcher, code, m_record.Id);
+      }
+    }
+    if (m_query < kLastQuery) {
+      ++m_query;
+      m_phase = InfoPhase::Connect;
+    } else {
+      m_query = 0;
+      m_monitor_pass = 0;
+      m_phase = InfoPhase::Monitor;
+    }
+  }
+
+  // One pass of the reachability check between two rounds of queries.
+  bool Monitor() {
+    if (m_monitor_pass == 0) {
+      StartConnect();
+    }
+    WaitOutcome outcome = m_connection.WaitConnected(m_timeouts.Wait);
+    if (outcome == WaitOutcome::Pending) {
+      CountFailure();
+    } else {
+      if (m_data.Stop.Wait(m_timeouts.MonitorPause)) {
+        return false;
+      }
+      if (outcome == WaitOutcome::Ready) {
+        MarkReachable();
+      } else {
+        CountFailure();
+      }
+      StartConnect();
+    }
+    if (m_monitor_pass < kLastMonitorPass) {
+      ++m_monitor_pass;
+    } else {
+      m_failures = 0;
+      m_monitor_pass = 0;
+      m_phase = InfoPhase::Connect;
+    }
+    return true;
+  }
+
+  void MarkReachable() {
+    m_failures = 0;
+    if (m_record.Online == 0) {
+      m_record.Online = 1;
+      PostCameraNotify(m_record.Searcher, CAMERA_ONLINE_CHANGED, m_record.Id);
+    }
+  }
+
+  void CountFailure() {
+    if (m_failures < kFailureCeiling) {
+      ++m_failures;
+    } else if (m_record.Online == 1) {
+      m_record.Online = 0;
+      PostCameraNotify(m_record.Searcher, CAMERA_ONLINE_CHANGED, m_record.Id);
+    }
+  }
+
+  CameraThreadData& m_data;
+  MySearchResult& m_record;
+  // Read once: a record's address never changes while its worker runs.
+  const CameraEndpoint m_camera;
+  const CameraInfoTimeouts m_timeouts;
+
+  InfoPhase m_phase = InfoPhase::Connect;
+  int m_query = 0;
+  int m_failures = 0;
+  int m_monitor_pass = 0;
+  CameraConnection m_connection;
+  AnswerBuffer m_answer{};
+};
+
+}  // namespace
+
+void SetCameraInfoTimeoutsForTesting(const CameraInfoTimeouts& timeouts) {
+  g_wait_ms = timeouts.Wait.count();
+  g_monitor_pause_ms = timeouts.MonitorPause.count();
+}
+
+void CameraInfoThreadProc(CameraThreadData* data) {
+  data->Started.Set();
+  {
+    CameraInfoWorker worker(*data);  // closes its socket when it goes
+    worker.Run();
+  }
+  data->Stopped.Set();
+}

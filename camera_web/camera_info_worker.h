@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+
+#include "discovery/camera_table.h"
+
+// The waits of the information query worker.
+struct CameraInfoTimeouts {
+  std::chrono::milliseconds Wait;          // every wait for a connection or an answer
+  std::chrono::milliseconds MonitorPause;  // the wait on Stop between two monitor checks
+};
+
+inline constexpr CameraInfoTimeouts kCameraInfoTimeouts{std::chrono::milliseconds(1000),
+                                                        std::chrono::milliseconds(1000)};
+
+// For tests only: the waits of workers that start from now on. The program never
+// calls it and keeps kCameraInfoTimeouts.
+void SetCameraInfoTimeoutsForTesting(const CameraInfoTimeouts& timeouts);
+
+// The body of every camera's worker (SearcherConfig::CameraWorker). It reads the
+// camera's name, model, serial number, firmware version and IP settings from its
+// CGI interface, one key per connection, stores them in the record under the
+// table lock and posts codes 4 to 7 for the fields the list shows. Between two
+// rounds of queries it checks about once a second for about a minute whether the
+// camera still accepts connections, keeping Online current (code 8). It ends when
+// Stop is set, or by itself when connecting keeps failing.
+void CameraInfoThreadProc(CameraThreadData* data);

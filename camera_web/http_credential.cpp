@@ -1,0 +1,149 @@
+#include "camera_web/http_credential.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/private_file.h"
+
+namespace {
+
+// A credential file is two short lines; anything longer is not one.
+constexpr std::size_t kMaxCredentialFileSize = 4096;
+
+std::mutex g_credential_mutex;
+HttpCredential g_credential = DefaultHttpCredential();  // guarded by g_credential_mutex
+
+std::string Notice(const std::string& path, const char* problem) {
+  return "velarion: " + path + " is not used (" + problem +
+         "); the cameras get the default credential\n";
+}
+
+// A line without its terminator; a CR before the LF (a file edited on Windows) goes too.
+std::string_view TakeLine(std::string_view& text, bool& terminated) {
+  std::size_t end = text.find('\n');
+  terminated = end != std::string_view::npos;
+  std::string_view line = text.substr(0, end);
+  text.remove_prefix(terminated ? end + 1 : text.size());
+  if (!line.empty() && line.back() == '\r') {
+    line.remove_suffix(1);
+  }
+  return line;
+}
+
+bool HasControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
+// The user name line, then the password line (which may be empty and may lack its
+// line end), then nothing. A user name holds no ":", which Basic authorization
+// uses to split the two.
+bool ParseCredential(std::string_view text, HttpCredential& credential) {
+  bool terminated = false;
+  std::string_view user = TakeLine(text, terminated);
+  if (!terminated || text.empty()) {
+    return false;  // no password line
+  }
+  std::string_view password = TakeLine(text, terminated);
+  if (!text.empty() || user.empty() || user.find(':') != std::string_view::npos ||
+      HasControlCharacter(user) || HasControlCharacter(password)) {
+    return false;
+  }
+  credential.UserName = user;
+  credential.Password = password;
+  return true;
+}
+
+}  // namespace
+
+HttpCredential DefaultHttpCredential() {
+  return {"admin", "admin"};
+}
+
+std::string EncodeBase64(std::string_view bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string encoded;
+  encoded.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t group = 0;
+    for (std::size_t j = 0; j < 3; ++j) {
+      group <<= 8;
+      if (j < count) {
+        group |= static_cast<unsigned char>(bytes[i + j]);
+      }
+    }
+    for (std::size_t j = 0; j < 4; ++j) {
+      encoded += j <= count ? kAlphabet[(group >> (18 - 6 * j)) & 0x3F] : '=';
+    }
+  }
+  return encoded;
+}
+
+std::string BasicAuthorization(const HttpCredential& credential) {
+  return EncodeBase64(credential.UserName + ":" + credential.Password);
+}
+
+std::string HttpCredentialFilePath() {
+  // An empty or relative XDG_CONFIG_HOME is to be ignored.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') {
+    return std::string(config) + "/velarion/credential";
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') {
+    return std::string(home) + "/.config/velarion/credential";
+  }
+  return {};
+}
+
+HttpCredentialFile ReadHttpCredentialFile(const std::string& path) {
+  HttpCredentialFile result{DefaultHttpCredential(), {}};
+  platform::PrivateFile file = platform::ReadPrivateFile(path, kMaxCredentialFileSize);
+  switch (file.Status) {
+    case platform::PrivateFileStatus::Missing:
+      break;
+    case platform::PrivateFileStatus::OpenToOthers:
+      result.Notice = Notice(path, "group or others may read it; chmod 600 it");
+      break;
+    case platform::PrivateFileStatus::Unreadable:
+      result.Notice = Notice(path, "it cannot be read");
+      break;
+    case platform::PrivateFileStatus::TooLarge:
+    case platform::PrivateFileStatus::Read:
+      if (file.Status == platform::PrivateFileStatus::TooLarge ||
+          !ParseCredential(file.Content, result.Credential)) {
+        result.Notice = Notice(path, "it must hold two lines: the user name, then the password");
+      }
+      break;
+  }
+  return result;
+}
+
+void LoadHttpCredential() {
+  std::string path = HttpCredentialFilePath();
+  if (path.empty()) {
+    return;
+  }
+  HttpCredentialFile file = ReadHttpCredentialFile(path);
+  if (!file.Notice.empty()) {
+    std::fputs(file.Notice.c_str(), stderr);
+  }
+  SetHttpCredential(file.Credential);
+}
+
+void SetHttpCredential(const HttpCredential& credential) {
+  std::lock_guard lock(g_credential_mutex);
+  g_credential = credential;
+}
+
+HttpCredential CurrentHttpCredential() {
+  std::lock_guard lock(g_credential_mutex);
+  return g_credential;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The user name and password that every request to a camera's web interface
+// presents. The password is a secret: nothing writes it to debug output or to a
+// message, and it leaves the program only Base64-encoded in a request.
+struct HttpCredential {
+  std::string UserName;
+  std::string Password;
+};
+
+// What the maker's cameras accept out of the box.
+HttpCredential DefaultHttpCredential();
+
+// Standard Base64 (RFC 4648, with padding).
+std::string EncodeBase64(std::string_view bytes);
+
+// The value of the "Authorization: Basic " line: Base64 of user name, ":" and password.
+std::string BasicAuthorization(const HttpCredential& credential);
+
+// The user's own credential file: $XDG_CONFIG_HOME/velarion/credential, or
+// ~/.config/velarion/credential. Empty when neither variable gives a folder.
+std::string HttpCredentialFilePath();
+
+struct HttpCredentialFile {
+  HttpCredential Credential;  // the file's, or the default when it is not used
+  std::string Notice;         // a line for the user when the file is not used; empty otherwise
+};
+
+// Reads a credential file: two lines, the user name and the password. A missing
+// file gives the default silently. A file that the group or others may read, or
+// that does not hold exactly those two lines, gives the default and a notice.
+HttpCredentialFile ReadHttpCredentialFile(const std::string& path);
+
+// The program's setting, shared by every worker thread.
+// LoadHttpCredential reads the user's file once at program start, writing its
+// notice, if any, to standard error. Until then the default is in force.
+void LoadHttpCredential();
+void SetHttpCredential(const HttpCredential& credential);
+HttpCredential CurrentHttpCredential();

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Rules shared by the text replies of WS-Discovery and SSDP.
+
+// The uuid prefix of the maker's cameras; replies of other devices lack it.
+inline constexpr std::string_view kCameraUuidPrefix = "1419D68A-1DDF-11BF-A10F-";
+
+// Longest element name, uuid or port text a reply may carry; longer ones make
+// the reply ignored.
+inline constexpr std::size_t kMaxReplyTextLength = 255;
+
+// What a reply tells about the camera that sent it.
+struct CameraSighting {
+  std::string Uuid;
+  std::int32_t WebPort = 0;
+};
+
+// The datagram as text: it ends at its first NUL, if any.
+std::string_view DatagramText(std::string_view datagram);
+
+// The web port named between the end of "http://" and the start of the path: the
+// digits after the first ":" (0 when none follow), or 80 without a ":". Nothing
+// when the text after the ":" is too long or the number does not fit 32 bits.
+std::optional<std::int32_t> ReadWebPort(std::string_view host_and_port);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+enum class PrivateFileStatus {
+  Read,          // Content holds the whole file
+  Missing,       // no file at the path
+  OpenToOthers,  // the group or others may read it: not read
+  Unreadable,    // not a regular file, or opening or reading it failed
+  TooLarge,      // longer than the size allowed: not read
+};
+
+struct PrivateFile {
+  PrivateFileStatus Status = PrivateFileStatus::Missing;
+  std::string Content;
+};
+
+// Reads a small file that holds a secret. Like ssh and libpq, it refuses a file
+// that the group or others may read, since the secret is no longer one then.
+// The permission check and the read use the same open file.
+PrivateFile ReadPrivateFile(const std::string& path, std::size_t max_size);
+
+}  // namespace platform

@@ -1,0 +1,350 @@
+// The information query worker against a fake camera on 127.0.0.1, with short
+// waits so that a whole round of queries and the monitor take well under a second.
+#include "camera_web/camera_info_worker.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "camera_web/http_credential.h"
+#include "discovery/camera_searcher.h"
+#include "tests/support/fake_camera.h"
+#include "tests/support/recording_host.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kDeadline = 20s;  // far beyond what any of these waits should take
+
+const std::vector<std::string> kTargets = {
+    "/cgi-bin/get_maintenance.cgi?name",
+    "/cgi-bin/get_firmware.cgi?model",
+    "/vb.htm?getserialnum",
+    "/cgi-bin/get_firmware.cgi?version",
+    "/cgi-bin/get_ipaddr.cgi?dhcpenable",
+    "/cgi-bin/get_ipaddr.cgi?netip",
+    "/cgi-bin/get_ipaddr.cgi?netmask",
+    "/cgi-bin/get_ipaddr.cgi?gateway",
+    "/cgi-bin/get_ipaddr.cgi?dnsip1",
+    "/cgi-bin/get_ipaddr.cgi?dnsip2",
+};
+
+// What a well-behaved camera says for each key.
+std::map<std::string, std::string> StandardBodies() {
+  return {
+      {"/cgi-bin/get_maintenance.cgi?name", "name=Gate-West\r\n"},
+      {"/cgi-bin/get_firmware.cgi?model", "model=VX-200\r\n"},
+      {"/vb.htm?getserialnum", "OK getserialnum=SN0042\r\n"},
+      {"/cgi-bin/get_firmware.cgi?version", "version=2.1.7\r\n"},
+      {"/cgi-bin/get_ipaddr.cgi?dhcpenable", "dhcpenable=0\r\n"},
+      {"/cgi-bin/get_ipaddr.cgi?netip", "netip=10.1.1.20\r\n"},
+      {"/cgi-bin/get_ipaddr.cgi?netmask", "netmask=255.255.255.0\r\n"},
+      {"/cgi-bin/get_ipaddr.cgi?gateway", "gateway=10.1.1.1\r\n"},
+      {"/cgi-bin/get_ipaddr.cgi?dnsip1", "dnsip1=10.1.1.2\r\n"},
+      {"/cgi-bin/get_ipaddr.cgi?dnsip2", "dnsip2=10.1.1.3\r\n"},
+  };
+}
+
+FakeCamera::Responder Answering(std::map<std::string, std::string> bodies) {
+  return [bodies = std::move(bodies)](const std::string& target) -> std::optional<std::string> {
+    auto found = bodies.find(target);
+    return CgiAnswer(found != bodies.end() ? found->second : "");
+  };
+}
+
+// A record as the cache would give it: details from an earlier run.
+CameraInfo OldDetails(std::int32_t web_port) {
+  CameraInfo info = EmptyCameraInfo();
+  SetFieldText(info.IpAddress, "127.0.0.1");
+  info.WebPort = web_port;
+  SetFieldText(info.MacAddress, "00:1B:2C:3D:4E:5F");
+  SetFieldText(info.Uuid, "1419D68A-1DDF-11BF-A10F-001B2C3D4E5F");
+  SetFieldText(info.Name, "old name");
+  SetFieldText(info.Model, "old model");
+  SetFieldText(info.SerialNumber, "old serial");
+  SetFieldText(info.FirmwareVersion, "old version");
+  info.DhcpEnable = 7;
+  SetFieldText(info.NetIp, "192.168.0.9");
+  SetFieldText(info.NetMask, "255.255.0.0");
+  SetFieldText(info.Gateway, "192.168.0.1");
+  SetFieldText(info.DnsIp1, "192.168.0.2");
+  SetFieldText(info.DnsIp2, "192.168.0.3");
+  return info;
+}
+
+std::size_t CountOf(const std::vector<std::string>& connections, bool requests) {
+  return std::count_if(connections.begin(), connections.end(),
+                       [&](const std::string& c) { return c.empty() != requests; });
+}
+
+class CameraInfoWorkerTest : public testing::Test {
+ protected:
+  void SetUp() override { SetCameraInfoTimeoutsForTesting({50ms, 5ms}); }
+
+  void TearDown() override {
+    DestroySearcher(searcher);
+    SetCameraInfoTimeoutsForTesting(kCameraInfoTimeouts);
+    SetHttpCredential(DefaultHttpCredential());
+  }
+
+  std::int32_t AddCameraAt(std::int32_t web_port) {
+    CameraInfo info = OldDetails(web_port);
+    CameraTableLock lock(*searcher);
+    return AddCamera(lock, &info, false);
+  }
+
+  // The record's details and flags, copied under the table lock.
+  struct Snapshot {
+    CameraInfo Info;
+    std::int32_t Online;
+    std::int32_t NeedUdpBroadcastData;
+    CameraThreadData* ThreadData;
+  };
+  Snapshot Read(std::int32_t id) {
+    CameraTableLock lock(*searcher);
+    MySearchResult* record = FindCamera(lock, id);
+    if (record == nullptr) {
+      ADD_FAILURE() << "camera " << id << " left the table";
+      return {EmptyCameraInfo(), -1, -1, nullptr};
+    }
+    return {record->Info, record->Online, record->NeedUdpBroadcastData, record->ThreadData.get()};
+  }
+
+  // The worker's first codes for the camera in posting order (it goes on posting
+  // while the test looks). The table's own first CAMERA_ADDED and
+  // CAMERA_NAME_CHANGED are left out: the worker posts its online code without
+  // the table lock, so it may come before them.
+  std::vector<CameraNotifyCode> WorkerCodesFor(std::int32_t id, std::size_t count = SIZE_MAX) {
+    std::vector<CameraNotifyCode> codes;
+    bool added_seen = false;
+    bool name_seen = false;
+    for (const auto& [code, camera_id] : host.Notifications()) {
+      if (camera_id != id || (code == CAMERA_ADDED && !std::exchange(added_seen, true)) ||
+          (code == CAMERA_NAME_CHANGED && !std::exchange(name_seen, true))) {
+        continue;
+      }
+      if (codes.size() < count) {
+        codes.push_back(code);
+      }
+    }
+    EXPECT_TRUE(added_seen);
+    return codes;
+  }
+
+  bool WaitForCode(std::int32_t id, CameraNotifyCode code, int count) {
+    return host.WaitUntil(
+        [&](const std::vector<RecordingHost::Notification>& posted) {
+          return std::count(posted.begin(), posted.end(), RecordingHost::Notification{code, id}) >=
+                 count;
+        },
+        kDeadline);
+  }
+
+  RecordingHost host;
+  FakeCamera camera;
+  CCameraSearcher* searcher = NewTableOnlySearcher(host, CameraInfoThreadProc);
+};
+
+TEST_F(CameraInfoWorkerTest, QueriesTenKeysInOrderThenMonitorsAndQueriesAgain) {
+  SetHttpCredential({"installer", "s3cret"});
+  camera.SetResponder(Answering(StandardBodies()));
+  // Port bits above the low 16 only show in the host line.
+  std::int32_t web_port = 0x10000 | camera.Port();
+  std::int32_t id = AddCameraAt(web_port);
+
+  ASSERT_TRUE(camera.WaitUntil([](const auto& c) { return CountOf(c, true) >= 20; }, kDeadline));
+  ASSERT_TRUE(WaitForCode(id, CAMERA_VERSION_CHANGED, 2));
+
+  std::vector<std::string> connections = camera.Connections();
+  std::vector<std::string> requests = camera.Requests();
+  for (std::size_t i = 0; i < 20; ++i) {
+    EXPECT_EQ(requests[i], "GET " + kTargets[i % 10] +
+                               " HTTP/1.1\r\n"
+                               "HOST: 127.0.0.1:" +
+                               std::to_string(web_port) +
+                               "\r\n"
+                               "Authorization: Basic aW5zdGFsbGVyOnMzY3JldA==\r\n"
+                               "\r\n")
+        << "request " << i;
+  }
+  // Ten requests, then the monitor's connections without a request, then the next
+  // round. The 61 passes make 62 connections: one before the first pass and one
+  // after each, the last closed at once by the next round. On loopback even that
+  // one reaches the camera, since the handshake ends within the connect call.
+  auto tenth = std::find(connections.begin(), connections.end(), requests[9]);
+  auto eleventh = std::find(tenth + 1, connections.end(), requests[10]);
+  EXPECT_EQ(CountOf({connections.begin(), tenth}, false), 0u);
+  EXPECT_EQ(CountOf({tenth + 1, eleventh}, false), 62u);
+
+  EXPECT_EQ(WorkerCodesFor(id, 9),
+            (std::vector<CameraNotifyCode>{
+                CAMERA_ONLINE_CHANGED, CAMERA_NAME_CHANGED, CAMERA_MODEL_CHANGED,
+                CAMERA_SERIAL_CHANGED, CAMERA_VERSION_CHANGED, CAMERA_NAME_CHANGED,
+                CAMERA_MODEL_CHANGED, CAMERA_SERIAL_CHANGED, CAMERA_VERSION_CHANGED}));
+  Snapshot record = Read(id);
+  EXPECT_EQ(record.Online, 1);
+  EXPECT_EQ(record.NeedUdpBroadcastData, 0);
+  EXPECT_EQ(FieldText(record.Info.Name), "Gate-West");
+  EXPECT_EQ(FieldText(record.Info.Model), "VX-200");
+  EXPECT_EQ(FieldText(record.Info.SerialNumber), "SN0042");
+  EXPECT_EQ(FieldText(record.Info.FirmwareVersion), "2.1.7");
+  EXPECT_EQ(record.Info.DhcpEnable, 0);
+  EXPECT_EQ(FieldText(record.Info.NetIp), "10.1.1.20");
+  EXPECT_EQ(FieldText(record.Info.NetMask), "255.255.255.0");
+  EXPECT_EQ(FieldText(record.Info.Gateway), "10.1.1.1");
+  EXPECT_EQ(FieldText(record.Info.DnsIp1), "10.1.1.2");
+  EXPECT_EQ(FieldText(record.Info.DnsIp2), "10.1.1.3");
+  EXPECT_EQ(FieldText(record.Info.IpAddress), "127.0.0.1");
+  EXPECT_EQ(record.Info.WebPort, web_port);
+}
+
+TEST_F(CameraInfoWorkerTest, UnusualAnswersLeaveFieldsAsTheyWere) {
+  auto bodies = StandardBodies();
+  bodies["/cgi-bin/get_maintenance.cgi?name"] = "UW name\r\n";  // unknown key
+  bodies["/cgi-bin/get_firmware.cgi?model"] = "error\r\n";      // no value at all
+  bodies["/vb.htm?getserialnum"] = "getserialnum=" + std::string(256, 's') + "\r\n";
+  bodies["/cgi-bin/get_ipaddr.cgi?netip"] = "netip=100.100.100.100\r\n";  // 15 characters
+  bodies["/cgi-bin/get_ipaddr.cgi?netmask"] = "netmask=255.255.255.255.0\r\n";
+  bodies["/cgi-bin/get_ipaddr.cgi?gateway"] = "UW gateway\r\n";
+  camera.SetResponder(Answering(bodies));
+  std::int32_t id = AddCameraAt(camera.Port());
+
+  // The dnsip1 request comes only after gateway's answer was handled.
+  ASSERT_TRUE(camera.WaitUntil([](const auto& c) { return CountOf(c, true) >= 9; }, kDeadline));
+  EXPECT_EQ(WorkerCodesFor(id, 4),
+            (std::vector<CameraNotifyCode>{CAMERA_ONLINE_CHANGED, CAMERA_NAME_CHANGED,
+                                           CAMERA_SERIAL_CHANGED, CAMERA_VERSION_CHANGED}));
+  Snapshot record = Read(id);
+  EXPECT_EQ(FieldText(record.Info.Name), "old name");
+  EXPECT_EQ(FieldText(record.Info.Model), "old model");
+  EXPECT_EQ(FieldText(record.Info.SerialNumber), "") << "a value too long to take is empty";
+  EXPECT_EQ(FieldText(record.Info.FirmwareVersion), "2.1.7");
+  EXPECT_EQ(FieldText(record.Info.NetIp), "100.100.100.100");
+  EXPECT_EQ(FieldText(record.Info.NetMask), "255.255.0.0") << "too long for its field";
+  EXPECT_EQ(FieldText(record.Info.Gateway), "192.168.0.1");
+}
+
+struct DhcpCase {
+  const char* name;
+  std::string body;
+  std::uint8_t expected;
+};
+
+void PrintTo(const DhcpCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class DhcpEnableAnswers : public CameraInfoWorkerTest,
+                          public testing::WithParamInterface<DhcpCase> {};
+
+TEST_P(DhcpEnableAnswers, OnlyZeroMeansStaticAddress) {
+  auto bodies = StandardBodies();
+  bodies["/cgi-bin/get_ipaddr.cgi?dhcpenable"] = GetParam().body;
+  camera.SetResponder(Answering(bodies));
+  std::int32_t id = AddCameraAt(camera.Port());
+  // The netip request comes only after dhcpenable's answer was handled.
+  ASSERT_TRUE(camera.WaitUntil([](const auto& c) { return CountOf(c, true) >= 6; }, kDeadline));
+  EXPECT_EQ(Read(id).Info.DhcpEnable, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DhcpEnableAnswers,
+                         testing::Values(DhcpCase{"Zero", "dhcpenable=0\r\n", 0},
+                                         DhcpCase{"One", "dhcpenable=1\r\n", 1},
+                                         DhcpCase{"Empty", "dhcpenable=\r\n", 1},
+                                         DhcpCase{"Word", "dhcpenable=off\r\n", 1},
+                                         DhcpCase{"ZeroZero", "dhcpenable=00\r\n", 1},
+                                         DhcpCase{"ZeroAtEndOfText", "dhcpenable=0", 0},
+                                         DhcpCase{"Unsupported", "UW dhcpenable\r\n", 7},
+                                         DhcpCase{"Absent", "\r\n", 7}),
+                         [](const testing::TestParamInfo<DhcpCase>& c) { return c.param.name; });
+
+TEST_F(CameraInfoWorkerTest, RefusingCameraEndsTheWorkerOffline) {
+  RefusingPort refusing;
+  host.search_running = true;
+  testing::internal::CaptureStderr();
+  // A fresh sighting: the record starts online.
+  ReportCamera(searcher, "127.0.0.1", refusing.Port(), "00:1B:2C:3D:4E:5F",
+               "1419D68A-1DDF-11BF-A10F-001B2C3D4E5F");
+  std::int32_t id = 0;
+  {
+    CameraTableLock lock(*searcher);
+    ASSERT_EQ(searcher->m_cameras.size(), 1u);
+    id = searcher->m_cameras[0]->Id;
+  }
+
+  CameraThreadData* worker = Read(id).ThreadData;
+  ASSERT_TRUE(worker->Stopped.Wait(kDeadline)) << "the worker did not give up";
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(worker->Stop.IsSet());
+  EXPECT_EQ(said,
+            "~~[Rtp]127.0.0.1 : NeedUdpBroadcastData = 1\n"
+            "~~[Rtp]127.0.0.1 : HTTP connection failed..\n");
+  Snapshot record = Read(id);
+  EXPECT_EQ(record.Online, 0);
+  EXPECT_EQ(record.NeedUdpBroadcastData, 1);
+  EXPECT_EQ(WorkerCodesFor(id), (std::vector<CameraNotifyCode>{CAMERA_ONLINE_CHANGED}));
+}
+
+TEST_F(CameraInfoWorkerTest, SilentCameraGoesOfflineAndComesBackWhenItCloses) {
+  SetCameraInfoTimeoutsForTesting({5ms, 5ms});
+  camera.SetResponder([first = true, standard = Answering(StandardBodies())](
+                          const std::string& target) mutable -> std::optional<std::string> {
+    if (std::exchange(first, false)) {
+      return std::nullopt;
+    }
+    return standard(target);
+  });
+  std::int32_t id = AddCameraAt(camera.Port());
+
+  // Online on connecting, then offline once the unanswered waits passed the limit.
+  ASSERT_TRUE(WaitForCode(id, CAMERA_ONLINE_CHANGED, 2));
+  Snapshot silent = Read(id);
+  EXPECT_EQ(silent.Online, 0);
+  EXPECT_EQ(silent.NeedUdpBroadcastData, 0) << "only failed connections ask for a broadcast";
+  EXPECT_EQ(camera.Requests().size(), 1u) << "the worker keeps waiting for its answer";
+
+  // The camera closes the connection: reachable again, and the name is asked anew.
+  camera.Release();
+  ASSERT_TRUE(WaitForCode(id, CAMERA_MODEL_CHANGED, 1));
+  EXPECT_EQ(WorkerCodesFor(id, 5),
+            (std::vector<CameraNotifyCode>{CAMERA_ONLINE_CHANGED, CAMERA_ONLINE_CHANGED,
+                                           CAMERA_ONLINE_CHANGED, CAMERA_NAME_CHANGED,
+                                           CAMERA_MODEL_CHANGED}));
+  EXPECT_EQ(Read(id).Online, 1);
+  std::vector<std::string> requests = camera.Requests();
+  ASSERT_GE(requests.size(), 3u);
+  EXPECT_EQ(requests[0], requests[1]);
+  EXPECT_NE(requests[1].find(kTargets[0]), std::string::npos);
+  EXPECT_NE(requests[2].find(kTargets[1]), std::string::npos);
+}
+
+TEST_F(CameraInfoWorkerTest, StopEndsTheWorkerWhileItWaitsForAnAnswer) {
+  SetCameraInfoTimeoutsForTesting({100ms, 5ms});
+  camera.SetResponder([](const std::string&) { return std::nullopt; });
+  std::int32_t id = AddCameraAt(camera.Port());
+  ASSERT_TRUE(camera.WaitUntil([](const auto& c) { return CountOf(c, true) >= 1; }, kDeadline));
+  CameraThreadData* worker = Read(id).ThreadData;
+  worker->Stop.Set();
+  EXPECT_TRUE(worker->Stopped.Wait(kDeadline));
+}
+
+TEST_F(CameraInfoWorkerTest, StopDuringAMonitorWaitEndsTheWorkerAtOnce) {
+  // A monitor wait far longer than the test may take: only the stop can end it.
+  SetCameraInfoTimeoutsForTesting({50ms, 10min});
+  camera.SetResponder(Answering(StandardBodies()));
+  std::int32_t id = AddCameraAt(camera.Port());
+  // Ten queries, then the monitor's first connection.
+  ASSERT_TRUE(camera.WaitUntil([](const auto& c) { return CountOf(c, true) >= 10; }, kDeadline));
+  ASSERT_TRUE(WaitForCode(id, CAMERA_VERSION_CHANGED, 1));
+  ASSERT_TRUE(camera.WaitUntilAccepted(11, kDeadline));
+  CameraThreadData* worker = Read(id).ThreadData;
+  worker->Stop.Set();
+  EXPECT_TRUE(worker->Stopped.Wait(kDeadline));
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include "tests/support/fake_camera.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kPollMs = 20;  // how often the camera's thread looks for the end of the test
+
+// A TCP socket bound to 127.0.0.1 on a free port; returns it and the port.
+int BindLoopback(std::uint16_t& port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    throw std::runtime_error("cannot bind a loopback socket");
+  }
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+bool Readable(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  return ::poll(&entry, 1, kPollMs) > 0;
+}
+
+// "GET /vb.htm?getserialnum HTTP/1.1" gives "/vb.htm?getserialnum".
+std::string RequestTarget(const std::string& request) {
+  std::size_t start = request.find(' ');
+  std::size_t end = request.find(' ', start + 1);
+  if (start == std::string::npos || end == std::string::npos) {
+    return {};
+  }
+  return request.substr(start + 1, end - start - 1);
+}
+
+}  // namespace
+
+FakeCamera::FakeCamera() {
+  m_listener = BindLoopback(m_port);
+  if (::listen(m_listener, 16) != 0) {
+    throw std::runtime_error("cannot listen on loopback");
+  }
+  m_thread = std::thread([this] { Serve(); });
+}
+
+FakeCamera::~FakeCamera() {
+  {
+    std::lock_guard lock(m_mutex);  // so that a silent hold cannot miss it
+    m_stop = true;
+  }
+  m_changed.notify_all();
+  m_thread.join();
+  ::close(m_listener);
+}
+
+void FakeCamera::SetResponder(Responder responder) {
+  std::lock_guard lock(m_mutex);
+  m_responder = std::move(responder);
+}
+
+void FakeCamera::Release() {
+  {
+    std::lock_guard lock(m_mutex);
+    ++m_releases;
+  }
+  m_changed.notify_all();
+}
+
+std::vector<std::string> FakeCamera::Connections() const {
+  std::lock_guard lock(m_mutex);
+  return m_connections;
+}
+
+bool FakeCamera::WaitUntilAccepted(int count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(m_mutex);
+  return m_changed.wait_for(lock, timeout, [&] { return m_accepted >= count; });
+}
+
+std::vector<std::string> FakeCamera::Requests() const {
+  std::vector<std::string> requests = Connections();
+  std::erase(requests, std::string());
+  return requests;
+}
+
+bool FakeCamera::WaitUntil(const std::function<bool(const std::vector<std::string>&)>& condition,
+                           std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(m_mutex);
+  return m_changed.wait_for(lock, timeout, [&] { return condition(m_connections); });
+}
+
+void FakeCamera::Serve() {
+  while (!m_stop) {
+    if (!Readable(m_listener)) {
+      continue;
+    }
+    int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) {
+      continue;
+    }
+    {
+      std::lock_guard lock(m_mutex);
+      ++m_accepted;
+    }
+    m_changed.notify_all();
+    Handle(connection);
+    ::close(connection);
+  }
+}
+
+void FakeCamera::Handle(int connection) {
+  std::string request;
+  char chunk[4096];
+  while (!m_stop && request.find("\r\n\r\n") == std::string::npos) {
+    if (!Readable(connection)) {
+      continue;
+    }
+    ssize_t count = ::recv(connection, chunk, sizeof chunk, 0);
+    if (count <= 0) {
+      break;
+    }
+    request.append(chunk, static_cast<std::size_t>(count));
+  }
+
+  std::optional<std::string> answer;
+  {
+    std::lock_guard lock(m_mutex);
+    m_connections.push_back(request);
+    if (!request.empty() && m_responder) {
+      answer = m_responder(RequestTarget(request));
+    }
+  }
+  m_changed.notify_all();
+
+  if (request.empty() || request.find("\r\n\r\n") == std::string::npos) {
+    return;
+  }
+  if (!answer) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_stop || m_releases > 0; });
+    if (m_releases > 0) {
+      --m_releases;
+    }
+    return;
+  }
+  std::size_t sent = 0;
+  while (sent < answer->size()) {
+    ssize_t count = ::send(connection, answer->data() + sent, answer->size() - sent, MSG_NOSIGNAL);
+    if (count <= 0) {
+      return;
+    }
+    sent += static_cast<std::size_t>(count);
+  }
+}
+
+std::string CgiAnswer(const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body;
+}
+
+RefusingPort::RefusingPort() {
+  m_socket = BindLoopback(m_port);
+}
+
+RefusingPort::~RefusingPort() {
+  ::close(m_socket);
+}

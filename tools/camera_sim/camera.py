@@ -1,0 +1,391 @@
+"""One simulated camera: its options, network settings, sockets and counters.
+
+The camera lives in its own network namespace with one interface, eth0. Its
+UDP sockets are bound to eth0 and the any-address, so they keep working when
+the camera moves to another address, and a limited broadcast leaves through
+eth0 although the namespace has no default route.
+"""
+
+import collections
+import socket
+import struct
+import subprocess
+import sys
+
+import network_settings
+import netns
+import ssdp
+import vendor
+import ws_discovery
+from event_loop import READ
+from http_server import HTTP_FAULTS, HttpListener
+
+DEVICE = "eth0"
+PROTOCOLS = ("vendor", "ws_discovery", "ssdp")
+VENDOR_FAULTS = ("none", "malformed", "other_target", "oversize")
+MULTICAST_FAULTS = ("none", "malformed", "foreign_uuid", "oversize")
+UUID_PREFIX = "1419D68A-1DDF-11BF-A10F-"
+FOREIGN_UUID_PREFIX = "5A3E7C10-2B4D-11E3-9C7F-"
+OTHER_HOST_MAC = bytes.fromhex("02EEEEEEEE01")
+OVERSIZE_BYTES = 12000
+KEPT_REQUESTS = 500
+
+
+def _is_port(value):
+    return isinstance(value, int) and not isinstance(value, bool) and 0 < value < 65536
+
+
+def _is_number(value):
+    return isinstance(value, (int, float)) and not isinstance(value, bool) and value >= 0
+
+
+def _is_text_list(value):
+    return isinstance(value, list) and all(isinstance(v, str) for v in value)
+
+
+def _is_dhcp_address(value):
+    if value is None:
+        return True
+    address, _, prefix = str(value).partition("/")
+    return (network_settings.usable_host_address(address) and prefix.isdigit()
+            and 0 < int(prefix) <= 32)
+
+
+OPTION_CHECKS = {
+    "answers": lambda v: _is_text_list(v) and set(v) <= set(PROTOCOLS),
+    "web_port": _is_port,
+    "reported_port": lambda v: v is None or _is_port(v),
+    "name": lambda v: isinstance(v, str),
+    "model": lambda v: isinstance(v, str),
+    "serial": lambda v: isinstance(v, str),
+    "version": lambda v: isinstance(v, str),
+    "user": lambda v: isinstance(v, str),
+    "password": lambda v: isinstance(v, str),
+    "unsupported": _is_text_list,
+    "move_address": lambda v: isinstance(v, bool),
+    "dhcp_address": _is_dhcp_address,
+    "vendor_fault": lambda v: v in VENDOR_FAULTS,
+    "wsd_fault": lambda v: v in MULTICAST_FAULTS,
+    "ssdp_fault": lambda v: v in MULTICAST_FAULTS,
+    "http_fault": lambda v: v in HTTP_FAULTS,
+    "http_delay": _is_number,
+    "http_segments": lambda v: isinstance(v, int) and not isinstance(v, bool) and v >= 1,
+    "http_segment_pause": _is_number,
+}
+# What the lab itself uses of a camera's entry; not options of the camera.
+LAB_KEYS = ("link", "address", "mac", "prefix", "netns", "host_address")
+
+
+def check_options(options):
+    """Raises ValueError for an unknown option or a value it cannot take."""
+    for key, value in options.items():
+        if key in OPTION_CHECKS:
+            if not OPTION_CHECKS[key](value):
+                raise ValueError(f"bad value for {key}: {value!r}")
+        elif key in network_settings.KEYS:
+            if key == "dhcpenable":
+                ok = value in (0, 1)
+            else:
+                ok = isinstance(value, str) and not network_settings.check_change({key: value})
+            if not ok:
+                raise ValueError(f"bad value for {key}: {value!r}")
+        elif key not in LAB_KEYS:
+            raise ValueError(f"unknown option {key!r}")
+
+
+class DatagramPort:
+    """A camera's UDP socket in the event loop; hands each datagram on."""
+
+    def __init__(self, loop, sock, receive):
+        self.sock = sock
+        self.receive = receive
+        loop.watch(sock, self, READ)
+
+    def on_readable(self):
+        for _ in range(64):
+            try:
+                data, source = self.sock.recvfrom(65536)
+            except (BlockingIOError, InterruptedError):
+                return
+            except OSError:
+                return
+            self.receive(data, source)
+
+
+class Camera:
+    def __init__(self, index, entry, loop):
+        check_options(entry)
+        self.index = index
+        self.loop = loop
+        self.netns = entry["netns"]
+        if not netns.valid_name(self.netns):
+            raise ValueError(f"bad namespace name {self.netns!r}")
+        self.mac = vendor.mac_bytes(entry["mac"])
+        self.link = entry.get("link", 0)
+        self.address = network_settings.dotted(entry["address"])
+        self.prefix = int(entry.get("prefix", 24))
+        host_address = entry.get("host_address", "0.0.0.0")
+        self.options = {
+            "answers": list(PROTOCOLS), "web_port": 80, "reported_port": None,
+            "name": f"Camera-{index + 1}", "model": "IPC-2100", "serial": "SN" + self.mac.hex().upper(),
+            "version": "V1.0.0", "user": "admin", "password": "admin", "unsupported": [],
+            "move_address": True, "dhcp_address": None,
+            "vendor_fault": "none", "wsd_fault": "none", "ssdp_fault": "none",
+            "http_fault": "none", "http_delay": 3.0, "http_segments": 3, "http_segment_pause": 0.1,
+        }
+        self.settings = {
+            "dhcpenable": 0, "netip": self.address,
+            "netmask": network_settings.prefix_netmask(self.prefix),
+            "gateway": host_address, "dnsip1": host_address, "dnsip2": "0.0.0.0",
+        }
+        self.counts = {
+            "vendor": {"search": 0, "set_network": 0, "other": 0},
+            "ws_discovery": {"probe": 0, "other": 0},
+            "ssdp": {"msearch": 0, "other": 0},
+            "send_errors": 0,
+        }
+        self.requests = collections.deque(maxlen=KEPT_REQUESTS)
+        self.message_number = 0
+        self.sockets = {}
+        self.listener = None
+        self.listener_port = None
+        self.update(entry)
+
+    # --- identity ---------------------------------------------------------
+
+    @property
+    def mac_text(self):
+        return vendor.mac_text(self.mac)
+
+    def uuid(self, foreign=False):
+        return (FOREIGN_UUID_PREFIX if foreign else UUID_PREFIX) + self.mac.hex().upper()
+
+    @property
+    def reported_port(self):
+        return self.options["reported_port"] or self.options["web_port"]
+
+    def describe(self):
+        return {"index": self.index, "netns": self.netns, "mac": self.mac_text, "link": self.link,
+                "address": self.address, "prefix": self.prefix,
+                "web_port": self.options["web_port"], "uuid": self.uuid()}
+
+    # --- options -----------------------------------------------------------
+
+    def update(self, changes):
+        """Applies options and settings (settings without moving the camera)."""
+        check_options(changes)
+        for key, value in changes.items():
+            if key in self.options:
+                self.options[key] = list(value) if isinstance(value, list) else value
+            elif key in network_settings.KEYS:
+                self.settings[key] = int(value) if key == "dhcpenable" else network_settings.dotted(value)
+        if self.sockets:
+            self._reconcile_listener()
+
+    # --- sockets -------------------------------------------------------------
+
+    def open(self):
+        with netns.inside(self.netns):
+            self.ifindex = socket.if_nametoindex(DEVICE)
+            self.sockets["vendor"] = self._udp_socket(vendor.PORT, None)
+            self.sockets["ws_discovery"] = self._udp_socket(ws_discovery.PORT,
+                                                            ws_discovery.MULTICAST_GROUP)
+            self.sockets["ssdp"] = self._udp_socket(ssdp.PORT, ssdp.MULTICAST_GROUP)
+        DatagramPort(self.loop, self.sockets["vendor"], self.on_vendor)
+        DatagramPort(self.loop, self.sockets["ws_discovery"], self.on_ws_discovery)
+        DatagramPort(self.loop, self.sockets["ssdp"], self.on_ssdp)
+        self._reconcile_listener()
+
+    def _udp_socket(self, port, group):
+        sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_BINDTODEVICE, DEVICE.encode())
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+        sock.bind(("0.0.0.0", port))
+        if group:
+            membership = struct.pack("4s4si", socket.inet_aton(group), bytes(4), self.ifindex)
+            sock.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, membership)
+            sock.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, membership)
+            sock.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_LOOP, 0)
+        sock.setblocking(False)
+        return sock
+
+    def _reconcile_listener(self):
+        """A listener on web_port unless the camera refuses connections."""
+        wanted = None if self.options["http_fault"] == "refuse" else self.options["web_port"]
+        if wanted == self.listener_port:
+            return
+        if self.listener:
+            self.listener.close()
+            self.listener = None
+            self.listener_port = None
+        if wanted is None:
+            return
+        with netns.inside(self.netns):
+            sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            sock.bind(("0.0.0.0", wanted))
+            sock.listen(64)
+        sock.setblocking(False)
+        self.listener = HttpListener(self, sock, self.loop)
+        self.listener_port = wanted
+
+    def close(self):
+        if self.listener:
+            self.listener.close()
+        for sock in self.sockets.values():
+            self.loop.unwatch(sock)
+            sock.close()
+        self.sockets = {}
+
+    def _send(self, protocol, data, destination):
+        try:
+            self.sockets[protocol].sendto(data, destination)
+        except OSError as error:
+            self.counts["send_errors"] += 1
+            print(f"camera {self.index}: {protocol} send to {destination}: {error}", file=sys.stderr)
+
+    def new_request_record(self):
+        record = bytearray()
+        self.requests.append(record)
+        return record
+
+    # --- vendor protocol ------------------------------------------------------
+
+    def on_vendor(self, data, source):
+        parsed = vendor.parse(data)
+        counts = self.counts["vendor"]
+        if parsed is None:
+            counts["other"] += 1
+            return
+        target, sender, payload = parsed
+        if sender == self.mac:
+            return  # our own broadcast, looped back
+        if payload[:2] == vendor.SEARCH_REQUEST and target in (vendor.BROADCAST_MAC, self.mac):
+            counts["search"] += 1
+            if "vendor" in self.options["answers"]:
+                self._send("vendor", self._search_reply(sender), ("255.255.255.255", vendor.PORT))
+        elif target == self.mac and vendor.parse_set_network(payload) is not None:
+            counts["set_network"] += 1
+            self.apply_settings(vendor.parse_set_network(payload), "vendor")
+        else:
+            counts["other"] += 1
+
+    def _search_reply(self, requester):
+        options = self.options
+        fault = options["vendor_fault"]
+        target = OTHER_HOST_MAC if fault == "other_target" else requester
+        payload = vendor.search_reply_payload(self.mac, options["model"], options["serial"],
+                                              options["version"], self.settings)
+        reply = vendor.packet(target, self.mac, payload)
+        if fault == "malformed":
+            reply = reply[:len(reply) // 2]
+        elif fault == "oversize":
+            reply = reply.ljust(OVERSIZE_BYTES, b"\0")
+        return reply
+
+    # --- WS-Discovery ------------------------------------------------------------
+
+    def _xaddr(self):
+        return ws_discovery.device_service_address(self.address, self.reported_port)
+
+    def _next_message_number(self):
+        self.message_number += 1
+        return self.message_number
+
+    def on_ws_discovery(self, data, source):
+        text = data.decode("utf-8", "replace")
+        if ws_discovery.body_child(text) != "Probe":
+            self.counts["ws_discovery"]["other"] += 1
+            return
+        self.counts["ws_discovery"]["probe"] += 1
+        if "ws_discovery" not in self.options["answers"] or not ws_discovery.probe_wants_cameras(text):
+            return
+        fault = self.options["wsd_fault"]
+        reply = ws_discovery.probe_matches(
+            self.uuid(foreign=fault == "foreign_uuid"), self._xaddr(), self.options["name"],
+            self.options["model"], ws_discovery.message_id(text), self._next_message_number(),
+            size=OVERSIZE_BYTES if fault == "oversize" else 0).encode("utf-8")
+        if fault == "malformed":
+            reply = reply[:len(reply) // 2]
+        self._send("ws_discovery", reply, source)
+
+    # --- SSDP -------------------------------------------------------------------
+
+    def _location(self):
+        return ssdp.location(self.address, self.reported_port)
+
+    def on_ssdp(self, data, source):
+        target = ssdp.search_target(data.decode("utf-8", "replace"))
+        if target is None:
+            self.counts["ssdp"]["other"] += 1
+            return
+        self.counts["ssdp"]["msearch"] += 1
+        if "ssdp" not in self.options["answers"] or target not in ("ssdp:all", ssdp.ROOT_DEVICE):
+            return
+        fault = self.options["ssdp_fault"]
+        reply = ssdp.search_response(self.uuid(foreign=fault == "foreign_uuid"), self._location(),
+                                     size=OVERSIZE_BYTES if fault == "oversize" else 0)
+        reply = reply.encode("utf-8")
+        if fault == "malformed":
+            reply = reply[:len(reply) // 2]
+        self._send("ssdp", reply, source)
+
+    # --- announcements ------------------------------------------------------------
+
+    def announce(self, message, destination=None):
+        """hello or bye (WS-Discovery), alive or byebye (SSDP); by multicast
+        unless a destination (address, port) is given."""
+        if message in ("hello", "bye"):
+            if message == "hello":
+                text = ws_discovery.hello(self.uuid(), self._xaddr(), self.options["name"],
+                                          self.options["model"], self._next_message_number())
+            else:
+                text = ws_discovery.bye(self.uuid(), self._next_message_number())
+            self._send("ws_discovery", text.encode("utf-8"),
+                       destination or (ws_discovery.MULTICAST_GROUP, ws_discovery.PORT))
+        elif message in ("alive", "byebye"):
+            text = ssdp.notify(self.uuid(), self._location(), alive=message == "alive")
+            self._send("ssdp", text.encode("utf-8"),
+                       destination or (ssdp.MULTICAST_GROUP, ssdp.PORT))
+        else:
+            raise ValueError(f"unknown announcement {message!r}")
+
+    # --- network settings ------------------------------------------------------------
+
+    def apply_settings(self, change, via):
+        """Takes new settings (from set_ipaddr.cgi or the vendor message) and,
+        when the camera moves, its new address. Switching DHCP on takes only the
+        flag: the camera then keeps its address, or takes dhcp_address."""
+        if change.get("dhcpenable") == 1:
+            change = {"dhcpenable": 1}
+        if network_settings.check_change(change):
+            print(f"camera {self.index}: {via} settings rejected: {change}", file=sys.stderr)
+            return
+        self.settings.update(change)
+        if not self.options["move_address"]:
+            return
+        if self.settings["dhcpenable"]:
+            if self.options["dhcp_address"] and change.get("dhcpenable") == 1:
+                address, _, prefix = self.options["dhcp_address"].partition("/")
+                if self._move(network_settings.dotted(address), int(prefix)):
+                    self.settings["netip"] = self.address
+                    self.settings["netmask"] = network_settings.prefix_netmask(self.prefix)
+            return
+        self._move(self.settings["netip"], network_settings.netmask_prefix(self.settings["netmask"]))
+
+    def _move(self, address, prefix):
+        if (address, prefix) == (self.address, self.prefix):
+            return True
+        # Delete first: deleting a primary address also deletes the secondaries
+        # of its subnet, which the new one would be.
+        commands = (f"address del {self.address}/{self.prefix} dev {DEVICE}\n"
+                    f"address add {address}/{prefix} brd + dev {DEVICE}\n")
+        result = subprocess.run(["ip", "-n", self.netns, "-batch", "-"], input=commands,
+                                text=True, capture_output=True)
+        if result.returncode != 0:
+            print(f"camera {self.index}: cannot move to {address}/{prefix}: {result.stderr.strip()}",
+                  file=sys.stderr)
+            return False
+        self.address, self.prefix = address, prefix
+        return True

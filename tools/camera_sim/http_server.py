@@ -1,0 +1,228 @@
+"""The camera's web server: one request per connection, Basic authorization,
+every received byte recorded, and the HTTP fault modes.
+
+Fault modes (option http_fault):
+  none       answers at once
+  refuse     no listener: connections are refused (the camera handles this
+             by closing its listening socket, see camera.py)
+  silent     accepts and reads, never answers, keeps the connection open
+  slow       answers after http_delay seconds
+  close      reads the request and closes without answering
+  segmented  sends the answer in http_segments pieces, http_segment_pause
+             seconds apart
+  oversize   pads the answer's body to more than 10239 bytes (the asked
+             values come first)
+"""
+
+import base64
+import binascii
+import socket
+
+import camera_cgi
+from event_loop import READ, WRITE
+
+HTTP_FAULTS = ("none", "refuse", "silent", "slow", "close", "segmented", "oversize")
+OVERSIZE_BYTES = 12000
+MAX_HEADER_BYTES = 65536
+DRAIN_SECONDS = 10.0
+REASONS = {200: "OK", 400: "Bad Request", 401: "Unauthorized", 404: "Not Found"}
+
+
+def authorized(headers, user, password):
+    value = headers.get("authorization", "")
+    scheme, _, encoded = value.strip().partition(" ")
+    if scheme.lower() != "basic":
+        return False
+    try:
+        decoded = base64.b64decode(encoded.strip(), validate=True)
+    except (binascii.Error, ValueError):
+        return False
+    return decoded == f"{user}:{password}".encode("utf-8")
+
+
+def parse_request(data):
+    """(method, target, headers, complete) once the header has arrived, else None.
+    complete tells whether the body that Content-Length announces is all there."""
+    end = data.find(b"\r\n\r\n")
+    if end < 0:
+        return None
+    lines = data[:end].decode("latin-1").split("\r\n")
+    parts = lines[0].split(" ")
+    if len(parts) != 3:
+        return "", "", {}, True
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(":")
+        headers.setdefault(name.strip().lower(), value.strip())
+    try:
+        length = int(headers.get("content-length", "0"))
+    except ValueError:
+        length = 0
+    return parts[0], parts[1], headers, len(data) >= end + 4 + length
+
+
+def format_answer(status, body, content_type, extra_headers=()):
+    head = [f"HTTP/1.1 {status} {REASONS.get(status, 'Error')}", f"Content-Type: {content_type}",
+            f"Content-Length: {len(body)}", "Connection: close"] + list(extra_headers)
+    return ("\r\n".join(head) + "\r\n\r\n").encode("latin-1") + body
+
+
+def pad_body(answer):
+    """The answer with its body grown so the whole message passes 10239 bytes."""
+    missing = OVERSIZE_BYTES - len(answer.body) - 200
+    if missing > 0:
+        filler = b"".join(b"padding=" + b"x" * 90 + b"\r\n" for _ in range(missing // 100 + 1))
+        answer.body += filler
+    return answer
+
+
+def split_evenly(data, pieces):
+    pieces = max(1, min(pieces, len(data)))
+    size = -(-len(data) // pieces)
+    return [data[i:i + size] for i in range(0, len(data), size)]
+
+
+class HttpListener:
+    def __init__(self, camera, sock, loop):
+        self.camera = camera
+        self.sock = sock
+        self.loop = loop
+        loop.watch(sock, self)
+
+    def on_readable(self):
+        try:
+            connection, _ = self.sock.accept()
+        except (BlockingIOError, InterruptedError, ConnectionAbortedError):
+            return
+        HttpConnection(self.camera, connection, self.loop)
+
+    def close(self):
+        self.loop.unwatch(self.sock)
+        self.sock.close()
+
+
+class HttpConnection:
+    def __init__(self, camera, sock, loop):
+        self.camera = camera
+        self.sock = sock
+        self.loop = loop
+        self.received = bytearray()
+        self.record = None
+        self.state = "reading"  # reading, waiting, answering, silent, draining, closed
+        self.outgoing = []
+        self.pause = 0.0
+        self.after_send = None
+        self.timer = None
+        sock.setblocking(False)
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        loop.watch(sock, self, READ)
+
+    def on_readable(self):
+        try:
+            data = self.sock.recv(65536)
+        except (BlockingIOError, InterruptedError):
+            return
+        except OSError:
+            self.close()
+            return
+        if not data:
+            self.close()
+            return
+        if self.record is None:
+            self.record = self.camera.new_request_record()
+        self.record += data
+        if self.state != "reading":
+            return
+        self.received += data
+        request = parse_request(bytes(self.received))
+        if request is None:
+            if len(self.received) > MAX_HEADER_BYTES:
+                self.answer(format_answer(400, b"400 Bad Request\r\n", "text/plain"), "none")
+            return
+        method, target, headers, complete = request
+        if complete:
+            self.respond(method, target, headers)
+
+    def respond(self, method, target, headers):
+        fault = self.camera.options["http_fault"]
+        if fault == "silent":
+            self.state = "silent"
+            return
+        if fault == "close":
+            self.close()
+            return
+        options = self.camera.options
+        if not method:
+            answer = camera_cgi.Answer(400, b"400 Bad Request\r\n")
+        elif not authorized(headers, options["user"], options["password"]):
+            answer = camera_cgi.Answer(401, b"401 Unauthorized\r\n")
+        else:
+            path, _, query = target.partition("?")
+            answer = camera_cgi.handle(self.camera, path, query)
+        if fault == "oversize":
+            answer = pad_body(answer)
+        extra = ['WWW-Authenticate: Basic realm="IPCamera"'] if answer.status == 401 else []
+        self.after_send = answer.after_send
+        self.answer(format_answer(answer.status, answer.body, answer.content_type, extra), fault)
+
+    def answer(self, message, fault):
+        options = self.camera.options
+        if fault == "segmented":
+            self.outgoing = split_evenly(message, options["http_segments"])
+            self.pause = options["http_segment_pause"]
+        else:
+            self.outgoing = [message]
+        self.state = "waiting"
+        delay = options["http_delay"] if fault == "slow" else 0.0
+        self.timer = self.loop.call_later(delay, self.send_next)
+
+    def send_next(self):
+        if self.state not in ("waiting", "answering"):
+            return
+        self.state = "answering"
+        while self.outgoing:
+            try:
+                sent = self.sock.send(self.outgoing[0])
+            except (BlockingIOError, InterruptedError):
+                self.loop.watch(self.sock, self, READ | WRITE)
+                return
+            except OSError:
+                self.close()
+                return
+            if sent < len(self.outgoing[0]):
+                self.outgoing[0] = self.outgoing[0][sent:]
+                self.loop.watch(self.sock, self, READ | WRITE)
+                return
+            self.outgoing.pop(0)
+            if self.outgoing and self.pause > 0:
+                self.loop.watch(self.sock, self, READ)
+                self.state = "waiting"
+                self.timer = self.loop.call_later(self.pause, self.send_next)
+                return
+        self.finish()
+
+    def on_writable(self):
+        self.loop.watch(self.sock, self, READ)
+        self.send_next()
+
+    def finish(self):
+        """Answer sent: close our side, let the client read, close when it does."""
+        self.loop.watch(self.sock, self, READ)
+        self.state = "draining"
+        try:
+            self.sock.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+        self.timer = self.loop.call_later(DRAIN_SECONDS, self.close)
+        after_send, self.after_send = self.after_send, None
+        if after_send:
+            after_send()
+
+    def close(self):
+        if self.state == "closed":
+            return
+        self.state = "closed"
+        if self.timer:
+            self.timer.cancel()
+        self.loop.unwatch(self.sock)
+        self.sock.close()

@@ -1,0 +1,257 @@
+"""Self-tests of the camera simulator, run from the lab's host namespace:
+
+  netlab.py run --cameras tools/camera_sim/selftest_cameras.json -- \
+      python3 -m unittest discover -s tools/camera_sim -p 'test_*.py'
+
+Expected bytes are written out here by hand, not taken from the simulator's
+own modules, so that a fault there shows.
+"""
+
+import base64
+import os
+import select
+import socket
+import struct
+import time
+import unittest
+
+import sim_client
+
+IDENTIFIER = bytes.fromhex("1419D68A1DDF11BFA10F")
+IP_PKTINFO = 8  # Linux; the socket module of Python 3.11 lacks the name
+DEADLINE = 5.0
+
+
+def host_address():
+    return os.environ["VELARION_LAB_HOST_ADDRESSES"].split()[0]
+
+
+def host_mac():
+    with open("/sys/class/net/lan0/address") as file:
+        return bytes.fromhex(file.read().strip().replace(":", ""))
+
+
+def cameras():
+    return sim_client.checked({"op": "list"})["cameras"]
+
+
+def udp_socket(port, address=""):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+    if not address:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_BINDTODEVICE, b"lan0")
+    sock.bind((address, port))
+    if address:
+        sock.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, socket.inet_aton(address))
+    return sock
+
+
+def receive_until(sock, done, deadline=DEADLINE):
+    """Datagrams as (bytes, source, destination address) until done(received)."""
+    sock.setsockopt(socket.IPPROTO_IP, IP_PKTINFO, 1)
+    received = []
+    end = time.monotonic() + deadline
+    while not done(received):
+        remaining = end - time.monotonic()
+        if remaining <= 0 or not select.select([sock], [], [], remaining)[0]:
+            break
+        data, ancillary, _, source = sock.recvmsg(65536, 256)
+        destination = None
+        for level, kind, value in ancillary:
+            if level == socket.IPPROTO_IP and kind == IP_PKTINFO:
+                destination = socket.inet_ntoa(value[8:12])
+        received.append((data, source, destination))
+    return received
+
+
+def wait_until(condition, deadline=DEADLINE):
+    end = time.monotonic() + deadline
+    while not condition():
+        if time.monotonic() > end:
+            return False
+        time.sleep(0.02)
+    return True
+
+
+def http_exchange(address, port, request_line, user, password, pieces=None):
+    """Sends a request as the program writes it; returns the whole answer and
+    the number of reads it took."""
+    credential = base64.b64encode(f"{user}:{password}".encode()).decode()
+    request = (f"{request_line}\r\nHOST: {address}:{port}\r\n"
+               f"Authorization: Basic {credential}\r\n\r\n").encode()
+    with socket.create_connection((address, port), timeout=DEADLINE) as sock:
+        sock.sendall(request)
+        answer, reads = b"", 0
+        while True:
+            data = sock.recv(65536)
+            if not data:
+                return request, answer, reads
+            answer += data
+            reads += 1
+
+
+def body_of(answer):
+    return answer.partition(b"\r\n\r\n")[2]
+
+
+class SimulatorTest(unittest.TestCase):
+    def setUp(self):
+        self.cameras = cameras()
+        self.addCleanup(self.restore_options)
+
+    def restore_options(self):
+        for camera in self.cameras:
+            sim_client.checked({"op": "set", "camera": camera["index"], "options": {
+                "vendor_fault": "none", "http_fault": "none"}})
+
+    def test_vendor_search_is_answered_by_broadcast_with_the_exact_reply(self):
+        gate = self.cameras[0]
+        gate_mac = bytes.fromhex(gate["mac"].replace(":", ""))
+        request = IDENTIFIER + b"\xff" * 6 + host_mac() + b"\x00\x02\x02\x01"
+
+        def text(value):
+            return value.encode().ljust(58, b"\0")
+        payload = (b"\x03\x01\x01" + b"\x00" + text("IPC-2100") + b"\x01" + text("SN0001")
+                   + b"\x02" + bytes(16) + b"\x03" + text("V2.3.4") + b"\x04" + gate_mac
+                   + b"\x05\x00" + b"\x06" + bytes([10, 77, 1, 10])
+                   + b"\x07" + bytes([255, 255, 255, 0]) + b"\x08" + bytes([10, 77, 1, 254])
+                   + b"\x09" + bytes([10, 77, 1, 53]) + b"\x0a" + bytes([10, 77, 1, 54]))
+        expected = IDENTIFIER + host_mac() + gate_mac + struct.pack(">H", len(payload)) + payload
+        other_host = bytes.fromhex("02EEEEEEEE01")
+
+        for fault, target in (("none", host_mac()), ("other_target", other_host)):
+            with self.subTest(fault=fault):
+                sim_client.checked({"op": "set", "camera": 0, "options": {"vendor_fault": fault}})
+                with udp_socket(8992) as sock:
+                    sock.sendto(request, ("255.255.255.255", 8992))
+                    replies = receive_until(sock, lambda got: any(
+                        d[16:22] == gate_mac for d, _, _ in got))
+                from_gate = [r for r in replies if r[0][16:22] == gate_mac]
+                self.assertEqual(len(from_gate), 1)
+                data, source, destination = from_gate[0]
+                self.assertEqual(data, expected[:10] + target + expected[16:])
+                self.assertEqual(source, (gate["address"], 8992))
+                self.assertEqual(destination, "255.255.255.255")
+
+    def test_probe_gets_probe_matches_with_uuid_and_port(self):
+        probe = ('<?xml version="1.0" encoding="utf-8"?><Envelope xmlns:dn="http://www.onvif.org/'
+                 'ver10/network/wsdl" xmlns="http://www.w3.org/2003/05/soap-envelope"><Header>'
+                 '<wsa:MessageID xmlns:wsa="http://schemas.xmlsoap.org/ws/2004/08/addressing">'
+                 'uuid:3625c223-8078-4d59-9009-eab8b1234000</wsa:MessageID></Header><Body><Probe '
+                 'xmlns="http://schemas.xmlsoap.org/ws/2005/04/discovery"><Types>'
+                 'dn:NetworkVideoTransmitter</Types><Scopes /></Probe></Body></Envelope>')
+        gate, lobby = self.cameras[0], self.cameras[1]
+        with udp_socket(3702, host_address()) as sock:
+            sock.sendto(probe.encode(), ("239.255.255.250", 3702))
+            replies = receive_until(sock, lambda got: {s[0] for _, s, _ in got} >= {
+                gate["address"], lobby["address"]})
+        texts = {source[0]: data.decode() for data, source, _ in replies}
+        for camera, xaddr in ((gate, f"http://{gate['address']}/onvif/device_service"),
+                              (lobby, f"http://{lobby['address']}:8080/onvif/device_service")):
+            with self.subTest(camera=camera["index"]):
+                text = texts[camera["address"]]
+                mac_hex = camera["mac"].replace(":", "")
+                self.assertIn(":Body><d:ProbeMatches><d:ProbeMatch><wsa:EndpointReference>"
+                              f"<wsa:Address>urn:uuid:1419D68A-1DDF-11BF-A10F-{mac_hex}"
+                              "</wsa:Address></wsa:EndpointReference>", text)
+                self.assertIn(f"<d:XAddrs>{xaddr}</d:XAddrs>", text)
+                self.assertIn("<wsa:RelatesTo>uuid:3625c223-8078-4d59-9009-eab8b1234000"
+                              "</wsa:RelatesTo>", text)
+                self.assertIn('xmlns:SOAP-ENV="http://www.w3.org/2003/05/soap-envelope"', text)
+
+    def test_msearch_gets_search_response(self):
+        msearch = (b'M-SEARCH * HTTP/1.1\r\nMX: 3\r\nST: upnp:rootdevice\r\n'
+                   b'HOST: 239.255.255.250:1900\r\nMAN: "ssdp:discover"\r\n\r\n')
+        lobby = self.cameras[1]
+        with udp_socket(1900, host_address()) as sock:
+            sock.sendto(msearch, ("239.255.255.250", 1900))
+            replies = receive_until(sock, lambda got: any(
+                s[0] == lobby["address"] for _, s, _ in got))
+        text = next(d for d, s, _ in replies if s[0] == lobby["address"]).decode()
+        lines = text.split("\r\n")
+        mac_hex = lobby["mac"].replace(":", "")
+        self.assertEqual(lines[0], "HTTP/1.1 200 OK")
+        self.assertIn("ST: upnp:rootdevice", lines)
+        self.assertIn(f"USN: uuid:1419D68A-1DDF-11BF-A10F-{mac_hex}::upnp:rootdevice", lines)
+        self.assertIn(f"LOCATION: http://{lobby['address']}:8080/tvdevicedesc.xml", lines)
+        self.assertTrue(text.endswith("\r\n\r\n"))
+
+    def test_cgi_answers_and_checks_the_credential(self):
+        gate, lobby = self.cameras[0], self.cameras[1]
+        cases = [
+            (gate, 80, "admin", "admin", "/cgi-bin/get_maintenance.cgi?name", b"200", b"name=Gate\r\n"),
+            (gate, 80, "admin", "admin", "/vb.htm?getserialnum", b"200", b"getserialnum=SN0001\r\n"),
+            (gate, 80, "admin", "admin", "/cgi-bin/get_firmware.cgi?version", b"200",
+             b"version=V2.3.4\r\n"),
+            (gate, 80, "admin", "wrong", "/cgi-bin/get_maintenance.cgi?name", b"401", None),
+            (lobby, 8080, "operator", "secret", "/cgi-bin/get_ipaddr.cgi?netip", b"200",
+             f"netip={lobby['address']}\r\n".encode()),
+            (lobby, 8080, "operator", "secret", "/cgi-bin/get_ipaddr.cgi?dnsip2", b"200",
+             b"UW dnsip2\r\n"),
+            (lobby, 8080, "admin", "admin", "/cgi-bin/get_ipaddr.cgi?netip", b"401", None),
+        ]
+        for camera, port, user, password, target, status, body in cases:
+            with self.subTest(target=target, user=user, password=password):
+                sim_client.checked({"op": "requests", "camera": camera["index"], "clear": True})
+                request, answer, _ = http_exchange(camera["address"], port,
+                                                   f"GET {target} HTTP/1.1", user, password)
+                self.assertEqual(answer.split(b" ")[1], status)
+                if body is not None:
+                    self.assertEqual(body_of(answer), body)
+                else:
+                    self.assertNotIn(b"=", body_of(answer))
+                recorded = sim_client.checked({"op": "requests", "camera": camera["index"]})
+                self.assertEqual([base64.b64decode(r) for r in recorded["requests"]], [request])
+
+    def test_http_fault_modes(self):
+        gate = self.cameras[0]
+        exchange = (gate["address"], 80, "GET /cgi-bin/get_maintenance.cgi?name HTTP/1.1",
+                    "admin", "admin")
+        _, normal, _ = http_exchange(*exchange)
+        sim_client.checked({"op": "set", "camera": 0, "options": {"http_fault": "refuse"}})
+        with self.assertRaises(ConnectionRefusedError):
+            http_exchange(*exchange)
+        sim_client.checked({"op": "set", "camera": 0, "options": {"http_fault": "close"}})
+        self.assertEqual(http_exchange(*exchange)[1:], (b"", 0))
+        sim_client.checked({"op": "set", "camera": 0, "options": {
+            "http_fault": "segmented", "http_segments": 3, "http_segment_pause": 0.2}})
+        _, answer, reads = http_exchange(*exchange)
+        self.assertEqual(answer, normal)
+        self.assertGreater(reads, 1)
+        sim_client.checked({"op": "set", "camera": 0, "options": {"http_fault": "oversize"}})
+        _, answer, _ = http_exchange(*exchange)
+        self.assertGreater(len(answer), 10239)
+        self.assertTrue(body_of(answer).startswith(b"name=Gate\r\n"))
+
+    def test_new_settings_by_broadcast_and_by_cgi_move_the_camera(self):
+        mover = self.cameras[2]
+        mover_mac = bytes.fromhex(mover["mac"].replace(":", ""))
+        old, new = mover["address"], "10.77.1.31"
+
+        def settings():
+            return sim_client.checked({"op": "settings", "camera": 2})
+
+        payload = (b"\x02\x02\x00" + b"\x02\x03" + bytes([10, 77, 1, 31])
+                   + b"\x02\x04" + bytes([255, 255, 255, 0]) + b"\x02\x05" + bytes([10, 77, 1, 1])
+                   + b"\x02\x06" + bytes([10, 77, 1, 2]) + b"\x02\x07" + bytes([10, 77, 1, 3]))
+        message = IDENTIFIER + mover_mac + host_mac() + struct.pack(">H", len(payload)) + payload
+        with udp_socket(8992) as sock:
+            sock.sendto(message, ("255.255.255.255", 8992))
+        self.assertTrue(wait_until(lambda: settings()["address"] == new))
+        self.assertEqual(settings()["settings"], {
+            "dhcpenable": 0, "netip": new, "netmask": "255.255.255.0", "gateway": "10.77.1.1",
+            "dnsip1": "10.77.1.2", "dnsip2": "10.77.1.3"})
+        _, answer, _ = http_exchange(new, 80, "GET /cgi-bin/get_ipaddr.cgi?dnsip1 HTTP/1.1",
+                                     "admin", "admin")
+        self.assertEqual(body_of(answer), b"dnsip1=10.77.1.2\r\n")
+
+        query = f"netip={old}&netmask=255.255.0.0&gateway=10.77.0.1&dnsip1=10.77.0.2&dnsip2=0.0.0.0"
+        http_exchange(new, 80, f"GET /cgi-bin/set_ipaddr.cgi?{query} HTTP/1.1", "admin", "admin")
+        self.assertTrue(wait_until(lambda: settings()["address"] == old))
+        self.assertEqual(settings()["prefix"], 16)
+        self.assertEqual(settings()["settings"]["gateway"], "10.77.0.1")
+
+
+if __name__ == "__main__":
+    unittest.main()
