@@ -1,4 +1,5 @@
 // The commands of the main window's control bar.
+#include <wx/app.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>

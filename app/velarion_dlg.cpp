@@ -94,8 +94,9 @@ wxEND_EVENT_TABLE()
 
 CVelarionDlg::~CVelarionDlg() {
   CloseDown();
-  // The list reports a focus change while it is destroyed: let it go before
-  // this window's members do.
+  // The list reports a focus change while it is destroyed, when the other
+  // controls may be gone: this window handles no more events.
+  SetEvtHandlerEnabled(false);
   DestroyChildren();
   if (g_main_window == this) {
     g_main_window = nullptr;
@@ -215,6 +216,10 @@ void CVelarionDlg::OnTimer(wxTimerEvent& event) {
 void CVelarionDlg::OnCharHook(wxKeyEvent& event) {
   // Enter never closes the window and reaches no control; Escape closes it.
   if (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) {
+    return;
+  }
+  if (event.GetKeyCode() == WXK_ESCAPE) {
+    Close();  // as the close box: the window ends with Cancel
     return;
   }
   event.Skip();

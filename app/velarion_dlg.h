@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/camera_notify_event.h"
+#include "app/main_window_preview.h"
 #include "camera_web/snapshot_worker.h"
 #include "discovery/camera_events.h"
 #include "discovery/camera_info.h"
@@ -102,7 +103,7 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   wxTimer m_reprobe_timer;
   wxTimer m_reprobe_end_timer;
   SnapshotThreadData m_snapshot;
-  std::unique_ptr<PreviewSink> m_preview_sink;
+  std::unique_ptr<MainWindowPreview> m_preview_sink;
 
   wxDECLARE_EVENT_TABLE();
 };

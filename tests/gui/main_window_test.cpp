@@ -5,6 +5,8 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -41,8 +43,26 @@ void WriteCache(const std::string& path, const std::vector<CameraInfo>& cameras)
   }
 }
 
+// Lines that a stand-in browser wrote, one URL per start.
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream file(path);
+  for (std::string line; std::getline(file, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 class MainWindowTest : public testing::Test {
  protected:
+  void SetUp() override {
+    // Pages open in a stand-in browser that notes each URL.
+    std::string script = folder.File("browser.sh");
+    std::ofstream(script) << "#!/bin/sh\necho \"$1\" >> " << opened << "\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    setenv("VELARION_BROWSER", script.c_str(), 1);
+  }
+
   void Open(const std::vector<CameraInfo>& cached) {
     WriteCache(folder.File("velarion.cache"), cached);
     window = new CVelarionDlg(folder.File("velarion.bin"), IdleCameraWorker);
@@ -94,6 +114,7 @@ class MainWindowTest : public testing::Test {
   }
 
   TempDir folder;
+  std::string opened = folder.File("opened.txt");
   CVelarionDlg* window = nullptr;
   wxListCtrl* list = nullptr;
 };
@@ -160,8 +181,8 @@ TEST_F(MainWindowTest, RemovingTheSelectedRowSelectsItsNeighbourOrClearsThePanel
   EXPECT_EQ(window->SelectedCameraId(), 0);
   EXPECT_EQ(Panel(IDC_MODEL_NAME), "");
   EXPECT_EQ(Panel(IDC_IP), "");
-  for (int id : {IDC_SELECT_ALL, IDC_CLEAR_ALL, IDC_ASSIGN_IP, IDC_HOME_PAGE,
-                 IDC_FIRMWARE_UPGRADE}) {
+  for (int id :
+       {IDC_SELECT_ALL, IDC_CLEAR_ALL, IDC_ASSIGN_IP, IDC_HOME_PAGE, IDC_FIRMWARE_UPGRADE}) {
     EXPECT_FALSE(Enabled(id)) << id;
   }
   EXPECT_TRUE(Enabled(IDC_SEARCH));
@@ -209,8 +230,8 @@ TEST_F(MainWindowTest, NotificationsForCamerasThatAreGoneAreDropped) {
   std::int32_t gone = AddCamera(Camera(2), false);
   RemoveCamera(gone, false);
   // Posted after the camera left: codes 0, 1, 4 and 8 must not bring it back.
-  for (auto code : {CAMERA_ADDED, CAMERA_SELECTED_ADDED, CAMERA_NAME_CHANGED,
-                    CAMERA_ONLINE_CHANGED, CAMERA_REMOVED, CAMERA_STATUS_DONE}) {
+  for (auto code : {CAMERA_ADDED, CAMERA_SELECTED_ADDED, CAMERA_NAME_CHANGED, CAMERA_ONLINE_CHANGED,
+                    CAMERA_REMOVED, CAMERA_STATUS_DONE}) {
     window->PostCameraNotify(code, gone);
   }
   window->PostCameraNotify(static_cast<CameraNotifyCode>(14), RowIds()[0]);
@@ -246,17 +267,36 @@ TEST_F(MainWindowTest, ButtonStatesFollowTheCheckBoxes) {
   EXPECT_TRUE(Enabled(IDC_ASSIGN_IP));
 }
 
+TEST_F(MainWindowTest, HomePageOpensTheCheckedCamerasOrElseTheSelectedOne) {
+  CameraInfo other_port = Camera(2);
+  other_port.WebPort = 8080;
+  Open({Camera(1), other_port, Camera(3)});
+  list->CheckItem(0, true);
+  list->CheckItem(1, true);
+  wxCommandEvent home_page(wxEVT_BUTTON, IDC_HOME_PAGE);
+  window->ProcessWindowEvent(home_page);
+  ASSERT_TRUE(PumpUntil([&] { return ReadLines(opened).size() == 2; }));
+  std::vector<std::string> urls = ReadLines(opened);
+  std::sort(urls.begin(), urls.end());
+  EXPECT_EQ(urls, (std::vector<std::string>{"http://10.77.1.101", "http://10.77.1.102:8080"}));
+
+  std::remove(opened.c_str());
+  wxCommandEvent clear_all(wxEVT_BUTTON, IDC_CLEAR_ALL);
+  window->ProcessWindowEvent(clear_all);
+  window->ProcessWindowEvent(home_page);
+  ASSERT_TRUE(PumpUntil([&] { return ReadLines(opened).size() == 1; }));
+  EXPECT_EQ(ReadLines(opened)[0], "http://10.77.1.101") << "none checked: the selected camera";
+}
+
 TEST(ButtonStateRule, TableOfRowsAndChecks) {
   struct Case {
     int rows, checked;
     ButtonStates expected;
   };
-  for (const Case& c : {Case{0, 0, {false, false, false, false}},
-                        Case{3, 0, {true, false, true, true}},
-                        Case{1, 1, {true, true, true, true}},
-                        Case{3, 1, {true, true, true, true}},
-                        Case{3, 2, {true, true, false, true}},
-                        Case{2, 2, {false, true, false, true}}}) {
+  for (const Case& c :
+       {Case{0, 0, {false, false, false, false}}, Case{3, 0, {true, false, true, true}},
+        Case{1, 1, {true, true, true, true}}, Case{3, 1, {true, true, true, true}},
+        Case{3, 2, {true, true, false, true}}, Case{2, 2, {false, true, false, true}}}) {
     EXPECT_EQ(ComputeButtonStates(c.rows, c.checked), c.expected) << c.rows << "/" << c.checked;
   }
 }
@@ -269,7 +309,10 @@ TEST_F(MainWindowTest, EnterIsIgnoredAndEscapeClosesAndSavesTheCache) {
 
   bool enter_sent = false;
   window->CallAfter([&] {
+    // Keys go to the focused window: the list, as after a click on it.
+    list->SetFocus();
     wxUIActionSimulator keys;
+    keys.MouseMove(list->GetScreenRect().GetPosition() + wxPoint(20, 40));
     keys.Char(WXK_RETURN);
     enter_sent = true;
     window->CallAfter([&] {
@@ -287,6 +330,7 @@ TEST_F(MainWindowTest, EnterIsIgnoredAndEscapeClosesAndSavesTheCache) {
   EXPECT_EQ(window->ShowModal(), wxID_CANCEL);
   guard.Stop();
   EXPECT_TRUE(enter_sent);
+  EXPECT_TRUE(ReadLines(opened).empty()) << "Enter opened a page";
 
   window->Destroy();
   window = nullptr;
