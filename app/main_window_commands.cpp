@@ -52,6 +52,7 @@ void CVelarionDlg::OnSearch(wxCommandEvent&) {
   progress.DurationMs = m_auto_search == 1 ? kAutomaticSearchMs : kSearchMs;
   m_auto_search = 0;
   progress.ShowModal();
+  m_camera_list->SetFocus();  // keys reach the window again, also without a window manager
 
   m_probe_timer.Stop();
   SaveCameraCache(m_searcher, m_cache_path);

@@ -10,7 +10,6 @@
 #include "app/velarion_dlg.h"
 #include "camera_web/camera_info_worker.h"
 #include "camera_web/http_credential.h"
-#include "platform/instance_lock.h"
 
 std::string InstanceLockName(const char* display) {
   std::string name = "Velarion";
@@ -28,22 +27,24 @@ bool CVelarionApp::OnInit() {
     return false;
   }
   // Message boxes carry the program file's name without its extension.
-  wxString program = wxStandardPaths::Get().GetExecutablePath();
-  SetAppName(wxFileName(program).GetName());
-
-  platform::InstanceLock lock;
-  if (!lock.TryAcquire(InstanceLockName(std::getenv("DISPLAY")))) {
+  SetAppName(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetName());
+  if (!m_instance_lock.TryAcquire(InstanceLockName(std::getenv("DISPLAY")))) {
     wxMessageBox("Velarion already executed!", GetAppName(), wxOK | wxICON_ERROR);
     return false;
   }
   wxInitAllImageHandlers();
   LoadHttpCredential();
+  return true;
+}
+
+int CVelarionApp::OnRun() {
   {
-    CVelarionDlg window(program.utf8_string(), CameraInfoThreadProc);
+    CVelarionDlg window(wxStandardPaths::Get().GetExecutablePath().utf8_string(),
+                        CameraInfoThreadProc);
     SetTopWindow(&window);
     window.ShowModal();
     SetTopWindow(nullptr);
   }
-  lock.Release();
-  return false;
+  m_instance_lock.Release();
+  return 0;
 }

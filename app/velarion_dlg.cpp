@@ -41,6 +41,7 @@ constexpr ButtonDecoration kButtonDecorations[] = {
 
 constexpr int kButtonIconSize = 32;
 constexpr int kListIconSize = 16;
+constexpr int kCheckColumnWidth = 52;
 
 }  // namespace
 
@@ -90,6 +91,8 @@ wxEND_EVENT_TABLE()
   ApplyCaption();
   LoadCacheOrQueueSearch();
   CentreOnScreen();
+  // The default focus: the first control that takes it (the buttons do not).
+  m_camera_list->SetFocus();
 }
 
 CVelarionDlg::~CVelarionDlg() {
@@ -124,7 +127,9 @@ void CVelarionDlg::PrepareCameraList() {
   m_images.Add(LoadIcon(IDI_CAMERA_ONLINE, kListIconSize));
   m_camera_list->EnableCheckBoxes(true);
   m_camera_list->SetImageList(&m_images, wxIMAGE_LIST_SMALL);
-  m_camera_list->InsertColumn(0, "", wxLIST_FORMAT_CENTRE, 40);
+  // GTK's check box is wider than the 16-pixel one the 40-pixel column was
+  // sized for: the column also fits the row image beside it.
+  m_camera_list->InsertColumn(0, "", wxLIST_FORMAT_CENTRE, kCheckColumnWidth);
   m_camera_list->InsertColumn(1, "Camera", wxLIST_FORMAT_CENTRE, 100);
   m_camera_list->InsertColumn(2, "Status", wxLIST_FORMAT_CENTRE, 85);
   m_camera_list->Bind(wxEVT_KEY_DOWN, &CVelarionDlg::OnListKeyDown, this);

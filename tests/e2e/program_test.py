@@ -1,0 +1,190 @@
+"""The program itself, end to end: build/velarion under its own X server in a
+lab of simulated cameras (run through tools/netlab/netlab.py with a camera file).
+
+VELARION_PROGRAM names the program; VELARION_E2E_SHOTS, when set, is a folder
+that receives screenshots of the main window for people to look at.
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "camera_sim"))
+import sim_client  # noqa: E402
+
+RECORD_SIZE = 1400
+MAIN_CAPTION = "Velarion v1.1.4"
+
+
+def wait_until(condition, timeout, interval=0.1):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = condition()
+        if result:
+            return result
+        time.sleep(interval)
+    return condition()
+
+
+def text_field(block, offset, width):
+    return block[offset:offset + width].split(b"\0", 1)[0].decode("latin-1")
+
+
+def read_cache(path):
+    with open(path, "rb") as cache:
+        data = cache.read()
+    (count,) = struct.unpack_from("<h", data)
+    records = [data[2 + i * RECORD_SIZE: 2 + (i + 1) * RECORD_SIZE] for i in range(count)]
+    return data, records
+
+
+class Desktop:
+    """A private X server and the programs shown on it."""
+
+    def __init__(self, folder):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as display:
+            self.display = ":" + display.readline().strip()
+        self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=folder)
+        self.env.pop("VELARION_BROWSER", None)
+
+    def close(self):
+        self.server.terminate()
+        self.server.wait()
+
+    def xdotool(self, *args):
+        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
+        return result.stdout.split()
+
+    def window(self, name_pattern):
+        found = self.xdotool("search", "--onlyvisible", "--name", name_pattern)
+        return found[0] if found else None
+
+    def press(self, window, key):
+        """A real key press (XTEST) into window, which gets the input focus first."""
+        geometry = dict(line.split("=") for line in
+                        self.xdotool("getwindowgeometry", "--shell", window))
+        x = int(geometry["X"]) + int(geometry["WIDTH"]) // 2
+        y = int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2
+        self.xdotool("mousemove", str(x), str(y))
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("key", key)
+
+    def screenshot(self, name):
+        folder = os.environ.get("VELARION_E2E_SHOTS")
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+            subprocess.run(["import", "-window", "root", os.path.join(folder, name)],
+                           env=self.env, check=False)
+
+
+class ProgramTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="velarion-e2e-")
+        os.chmod(self.folder, 0o700)
+        self.desktop = Desktop(self.folder)
+        self.programs = []
+        self.cameras = sim_client.checked({"op": "list"})["cameras"]
+        self.cache = os.path.join(self.folder, "cache")
+
+    def tearDown(self):
+        for program in self.programs:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+        self.desktop.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def start(self):
+        # The program file has no "." in its name: its cache is "cache" in the folder it runs in.
+        program = subprocess.Popen([os.environ["VELARION_PROGRAM"]], cwd=self.folder,
+                                   env=self.desktop.env, stderr=subprocess.DEVNULL)
+        self.programs.append(program)
+        return program
+
+    def probes_heard(self):
+        total = 0
+        for camera in self.cameras:
+            counts = sim_client.checked({"op": "counts", "camera": camera["index"]})["counts"]
+            total += counts["vendor"]["search"] + counts["ws_discovery"]["probe"]
+            total += counts["ssdp"]["msearch"]
+        return total
+
+    def clear_counts(self):
+        for camera in self.cameras:
+            sim_client.checked({"op": "counts", "camera": camera["index"], "clear": True})
+
+    def close_main_window(self, program):
+        window = wait_until(lambda: self.desktop.window("^" + MAIN_CAPTION + "$"), 10)
+        self.assertIsNotNone(window, "no main window")
+        self.desktop.press(window, "Escape")
+        try:
+            program.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.fail("Escape did not end the program")
+        self.assertEqual(program.returncode, 0)
+
+    def check_cache_holds_the_cameras(self):
+        data, records = read_cache(self.cache)
+        self.assertEqual(len(data), 2 + RECORD_SIZE * len(self.cameras))
+        found = {}
+        for block in records:
+            found[text_field(block, 0, 16)] = block
+        self.assertEqual(sorted(found), sorted(c["address"] for c in self.cameras))
+        for camera in self.cameras:
+            block = found[camera["address"]]
+            self.assertEqual(struct.unpack_from("<i", block, 16)[0], camera["web_port"])
+            self.assertEqual(text_field(block, 20, 18), camera["mac"])
+            self.assertEqual(text_field(block, 38, 256), camera["uuid"])
+            settings = sim_client.checked({"op": "settings", "camera": camera["index"]})
+            self.assertEqual(text_field(block, 294, 256), settings["options"]["name"])
+            self.assertEqual(text_field(block, 1319, 16), settings["settings"]["netip"])
+            self.assertEqual(block[1399], 0)
+        return data
+
+    def test_first_start_searches_and_the_next_start_shows_the_cache(self):
+        first = self.start()
+        # No cache: the program searches 15 s by itself and saves what it found.
+        self.assertTrue(wait_until(lambda: self.desktop.window("^Searching"), 15),
+                        "no automatic search")
+        self.desktop.screenshot("searching.png")
+        self.assertTrue(wait_until(lambda: os.path.exists(self.cache), 40), "no cache after the search")
+        self.assertGreater(self.probes_heard(), 0)
+        self.desktop.screenshot("found.png")
+
+        # A second copy on the same desktop refuses to run.
+        second = self.start()
+        box = wait_until(lambda: self.desktop.window("^velarion$"), 15)
+        self.assertIsNotNone(box, "the second copy showed no message")
+        self.desktop.screenshot("second-copy.png")
+        self.desktop.press(box, "Return")
+        self.assertNotEqual(second.wait(timeout=15), 0, "the refused copy reported success")
+        self.assertIsNone(first.poll(), "the first copy ended")
+
+        self.close_main_window(first)
+        saved = self.check_cache_holds_the_cameras()
+
+        # The next start shows the cached cameras and does not search.
+        self.clear_counts()
+        again = self.start()
+        self.assertTrue(wait_until(lambda: self.desktop.window("^" + MAIN_CAPTION + "$"), 15))
+        self.assertIsNone(wait_until(lambda: self.desktop.window("^Searching"), 3),
+                          "the program searched although it had a cache")
+        self.desktop.screenshot("from-cache.png")
+        self.close_main_window(again)
+        self.assertEqual(self.probes_heard(), 0)
+        with open(self.cache, "rb") as cache:
+            self.assertEqual(cache.read(), saved, "the cameras' order or details changed")
+
+
+if __name__ == "__main__":
+    unittest.main()
