@@ -47,6 +47,7 @@ constexpr int kCheckColumnWidth = 52;
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(CVelarionDlg, wxDialog)
+  EVT_CAMERA_NOTIFY(CVelarionDlg::OnCameraNotify)
   EVT_TIMER(TIMER_PROBE, CVelarionDlg::OnTimer)
   EVT_TIMER(TIMER_REPROBE, CVelarionDlg::OnTimer)
   EVT_TIMER(TIMER_REPROBE_END, CVelarionDlg::OnTimer)
@@ -74,7 +75,6 @@ wxEND_EVENT_TABLE()
       m_probe_timer(this, TIMER_PROBE),
       m_reprobe_timer(this, TIMER_REPROBE),
       m_reprobe_end_timer(this, TIMER_REPROBE_END) {
-  Bind(WM_CAMERA_NOTIFY, &CVelarionDlg::OnCameraNotify, this);
   BuildDialogFromTemplate(*this, FindDialogTemplate(IDD_MAIN));
   m_camera_list = static_cast<wxListCtrl*>(FindWindow(IDC_CAMERA_LIST));
   m_preview = static_cast<CPictureCtrl*>(FindWindow(IDC_PREVIEW));
