@@ -57,6 +57,13 @@ int CameraConnection::ReadAnswer(AnswerBuffer& buffer) {
   return platform::ReceiveStream(m_socket, room);
 }
 
+int CameraConnection::ReceiveInto(std::span<std::uint8_t> room) {
+  if (m_socket == platform::kInvalidSocket) {
+    return -1;
+  }
+  return platform::ReceiveStream(m_socket, room);
+}
+
 void CameraConnection::Close() {
   platform::CloseSocket(m_socket);
 }

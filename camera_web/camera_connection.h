@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "camera_web/camera_answer.h"
@@ -35,6 +36,9 @@ class CameraConnection {
   // Zero-fills the buffer and receives once, at most one byte less than its size.
   // The count received; 0 (the camera closed) and -1 (an error) mean a failed attempt.
   int ReadAnswer(AnswerBuffer& buffer);
+  // Receives once straight into room (a picture's body, read after the header).
+  // The count received; 0 (the camera closed) and -1 (an error) mean a failed attempt.
+  int ReceiveInto(std::span<std::uint8_t> room);
   void Close();
 
  private:

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "camera_web/camera_connection.h"
@@ -38,22 +39,11 @@ class SnapshotFetch {
         m_endpoint{std::string(job.Address, ::strnlen(job.Address, sizeof job.Address)),
                    job.WebPort} {}
 
+  // One step after another, looking at Stop after each.
   void Run() {
     Phase phase = Phase::Connect;
     while (!m_job.Stop.IsSet()) {
       phase = Step(phase);
-      if (phase == Phase::Deliver || phase == Phase::Failure) {
-        if (phase == Phase::Deliver) {
-          Deliver();
-        } else {
-          m_job.Preview->ClearPicture();
-          m_job.Preview->InvalidateMainWindow();
-        }
-        if (m_job.Stop.Wait(kSnapshotTimeouts.Pause)) {
-          break;
-        }
-        phase = Phase::Connect;
-      }
     }
     m_connection.Close();
   }
@@ -97,8 +87,14 @@ class SnapshotFetch {
         }
         return m_received >= m_body_length ? Phase::Deliver : Phase::WaitAnswer;
       case Phase::Deliver:
+        Deliver();
+        m_job.Stop.Wait(kSnapshotTimeouts.Pause);  // a stop cuts the pause short; the loop ends
+        return Phase::Connect;
       case Phase::Failure:
-        break;
+        m_job.Preview->ClearPicture();
+        m_job.Preview->InvalidateMainWindow();
+        m_job.Stop.Wait(kSnapshotTimeouts.Pause);
+        return Phase::Connect;
     }
     return phase;
   }
@@ -126,15 +122,15 @@ class SnapshotFetch {
     return true;
   }
 
+  // The following reads go straight into the picture buffer, after the bytes
+  // received so far, at most as many as it has room for.
   bool ReadBody() {
-    int count = m_connection.ReadAnswer(m_answer);
+    std::span<std::uint8_t> room(m_picture.Data() + m_received, m_picture.Capacity() - m_received);
+    int count = m_connection.ReceiveInto(room);
     if (count <= 0) {
       return false;
     }
-    std::size_t room = m_picture.Capacity() - m_received;
-    std::size_t taken = std::min(static_cast<std::size_t>(count), room);
-    std::memcpy(m_picture.Data() + m_received, m_answer.data(), taken);
-    m_received += taken;
+    m_received += static_cast<std::size_t>(count);
     return true;
   }
 

@@ -14,6 +14,7 @@ import sys
 
 import network_settings
 import netns
+import snapshot
 import ssdp
 import vendor
 import ws_discovery
@@ -29,6 +30,7 @@ FOREIGN_UUID_PREFIX = "5A3E7C10-2B4D-11E3-9C7F-"
 OTHER_HOST_MAC = bytes.fromhex("02EEEEEEEE01")
 OVERSIZE_BYTES = 12000
 KEPT_REQUESTS = 500
+KEPT_SNAPSHOTS = 4
 
 
 def _is_port(value):
@@ -71,6 +73,9 @@ OPTION_CHECKS = {
     "http_delay": _is_number,
     "http_segments": lambda v: isinstance(v, int) and not isinstance(v, bool) and v >= 1,
     "http_segment_pause": _is_number,
+    "snapshot_fault": lambda v: v in snapshot.SNAPSHOT_FAULTS,
+    "snapshot_size": lambda v: snapshot.parse_size(v) is not None,
+    "snapshot_length": lambda v: isinstance(v, int) and not isinstance(v, bool) and 0 <= v < 10**12,
 }
 # What the lab itself uses of a camera's entry; not options of the camera.
 LAB_KEYS = ("link", "address", "mac", "prefix", "netns", "host_address")
@@ -132,6 +137,8 @@ class Camera:
             "move_address": True, "dhcp_address": None,
             "vendor_fault": "none", "wsd_fault": "none", "ssdp_fault": "none",
             "http_fault": "none", "http_delay": 3.0, "http_segments": 3, "http_segment_pause": 0.1,
+            "snapshot_fault": "none", "snapshot_size": "320x240",
+            "snapshot_length": snapshot.HUGE_LENGTH,
         }
         self.settings = {
             "dhcpenable": 0, "netip": self.address,
@@ -145,6 +152,8 @@ class Camera:
             "send_errors": 0,
         }
         self.requests = collections.deque(maxlen=KEPT_REQUESTS)
+        self.snapshot_count = 0
+        self.snapshots = collections.deque(maxlen=KEPT_SNAPSHOTS)
         self.message_number = 0
         self.sockets = {}
         self.listener = None
@@ -244,6 +253,14 @@ class Camera:
         except OSError as error:
             self.counts["send_errors"] += 1
             print(f"camera {self.index}: {protocol} send to {destination}: {error}", file=sys.stderr)
+
+    def take_snapshot(self):
+        """The next preview picture, numbered from 1, kept among the recent ones."""
+        self.snapshot_count += 1
+        width, height = snapshot.parse_size(self.options["snapshot_size"])
+        picture = snapshot.picture(width, height, self.options["name"], self.snapshot_count)
+        self.snapshots.append(picture)
+        return picture
 
     def new_request_record(self):
         record = bytearray()

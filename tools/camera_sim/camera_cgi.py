@@ -9,6 +9,7 @@ from dataclasses import dataclass
 from typing import Callable, Optional
 
 import network_settings
+import snapshot
 
 
 @dataclass
@@ -19,6 +20,13 @@ class Answer:
     # Runs once the answer has gone out (a camera applies new settings only
     # after it has answered, since moving its address ends the connection).
     after_send: Optional[Callable[[], None]] = None
+    # The snapshot's header: the status line, Content-Type and Content-Length only.
+    plain_header: bool = False
+    # The snapshot's fault modes; the defaults give a plain answer.
+    content_length: Optional[int] = None  # announced instead of the body's length
+    body_sent: Optional[int] = None  # only the first body_sent bytes of the body go out
+    split: bool = False  # the header and the body go out as separate segments
+    ending: str = "finish"  # after sending: "finish" (close our side), "hold" (stay open), "close"
 
 
 def _query_keys(query):
@@ -83,14 +91,31 @@ def set_ipaddr(camera, query):
     return Answer(200, _lines(lines), after_send=lambda: camera.apply_settings(change, "http"))
 
 
-# The snapshot CGI, /cgi-bin/get_snapshot.cgi (JPEG pictures), joins this table
-# with the preview pictures; until then it is answered 404 like any unknown path.
+def get_snapshot(camera, query):
+    """A new JPEG picture per request, shaped by the camera's snapshot_fault."""
+    fault = camera.options["snapshot_fault"]
+    if fault == "error_page":
+        return Answer(404, snapshot.ERROR_PAGE, "text/html", plain_header=True)
+    picture = camera.take_snapshot()
+    answer = Answer(200, picture, "image/jpeg", plain_header=True)
+    if fault == "split":
+        answer.split = True
+    elif fault == "short_body":
+        answer.body_sent, answer.ending = len(picture) // 2, "hold"
+    elif fault == "close_mid_body":
+        answer.body_sent, answer.ending = len(picture) // 2, "close"
+    elif fault == "huge_length":
+        answer.content_length = camera.options["snapshot_length"]
+    return answer
+
+
 ROUTES = {
     "/cgi-bin/get_maintenance.cgi": get_maintenance,
     "/cgi-bin/get_firmware.cgi": get_firmware,
     "/vb.htm": vb_htm,
     "/cgi-bin/get_ipaddr.cgi": get_ipaddr,
     "/cgi-bin/set_ipaddr.cgi": set_ipaddr,
+    "/cgi-bin/get_snapshot.cgi": get_snapshot,
 }
 
 

@@ -8,6 +8,7 @@ Requests ("camera" is the camera's index or its MAC address text):
   {"op": "settings", "camera": C}                  current settings, address, options
   {"op": "requests", "camera": C, "clear": false}  recorded HTTP requests, base64
   {"op": "counts", "camera": C, "clear": false}    datagrams received per protocol
+  {"op": "snapshots", "camera": C}                 pictures served so far, the last ones base64
   {"op": "announce", "camera": C, "message": "hello"|"bye"|"alive"|"byebye",
    "to": "address:port"}                           "to" is optional (multicast)
 Responses carry "ok": true and the data, or "ok": false and "error".
@@ -97,6 +98,9 @@ class ControlServer:
                             protocol[kind] = 0
                 camera.counts["send_errors"] = 0
             return {"counts": counts}
+        if op == "snapshots":
+            return {"served": camera.snapshot_count, "snapshots": [
+                base64.b64encode(picture).decode("ascii") for picture in camera.snapshots]}
         if op == "announce":
             camera.announce(request.get("message"), parse_destination(request.get("to")))
             return {}

@@ -12,6 +12,11 @@ Fault modes (option http_fault):
              seconds apart
   oversize   pads the answer's body to more than 10239 bytes (the asked
              values come first)
+
+The snapshot's own fault modes (option snapshot_fault) come with its answer
+(camera_cgi.get_snapshot): an announced length other than the body's, part of
+the body only, the header and body as two segments, and the connection held
+open or closed after sending.
 """
 
 import base64
@@ -25,6 +30,7 @@ HTTP_FAULTS = ("none", "refuse", "silent", "slow", "close", "segmented", "oversi
 OVERSIZE_BYTES = 12000
 MAX_HEADER_BYTES = 65536
 DRAIN_SECONDS = 10.0
+HOLD_SECONDS = 300.0
 REASONS = {200: "OK", 400: "Bad Request", 401: "Unauthorized", 404: "Not Found"}
 
 
@@ -61,10 +67,16 @@ def parse_request(data):
     return parts[0], parts[1], headers, len(data) >= end + 4 + length
 
 
-def format_answer(status, body, content_type, extra_headers=()):
+def format_head(status, content_type, length, extra_headers=(), plain=False):
     head = [f"HTTP/1.1 {status} {REASONS.get(status, 'Error')}", f"Content-Type: {content_type}",
-            f"Content-Length: {len(body)}", "Connection: close"] + list(extra_headers)
-    return ("\r\n".join(head) + "\r\n\r\n").encode("latin-1") + body
+            f"Content-Length: {length}"]
+    if not plain:
+        head += ["Connection: close"] + list(extra_headers)
+    return ("\r\n".join(head) + "\r\n\r\n").encode("latin-1")
+
+
+def format_answer(status, body, content_type, extra_headers=()):
+    return format_head(status, content_type, len(body), extra_headers) + body
 
 
 def pad_body(answer):
@@ -108,10 +120,11 @@ class HttpConnection:
         self.loop = loop
         self.received = bytearray()
         self.record = None
-        self.state = "reading"  # reading, waiting, answering, silent, draining, closed
+        self.state = "reading"  # reading, waiting, answering, silent, draining, holding, closed
         self.outgoing = []
         self.pause = 0.0
         self.after_send = None
+        self.ending = "finish"
         self.timer = None
         sock.setblocking(False)
         sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
@@ -137,7 +150,7 @@ class HttpConnection:
         request = parse_request(bytes(self.received))
         if request is None:
             if len(self.received) > MAX_HEADER_BYTES:
-                self.answer(format_answer(400, b"400 Bad Request\r\n", "text/plain"), "none")
+                self.answer([format_answer(400, b"400 Bad Request\r\n", "text/plain")], "none")
             return
         method, target, headers, complete = request
         if complete:
@@ -162,16 +175,20 @@ class HttpConnection:
         if fault == "oversize":
             answer = pad_body(answer)
         extra = ['WWW-Authenticate: Basic realm="IPCamera"'] if answer.status == 401 else []
+        length = len(answer.body) if answer.content_length is None else answer.content_length
+        head = format_head(answer.status, answer.content_type, length, extra, answer.plain_header)
+        body = answer.body if answer.body_sent is None else answer.body[:answer.body_sent]
         self.after_send = answer.after_send
-        self.answer(format_answer(answer.status, answer.body, answer.content_type, extra), fault)
+        self.ending = answer.ending
+        self.answer([head, body] if answer.split else [head + body], fault)
 
-    def answer(self, message, fault):
+    def answer(self, pieces, fault):
+        """Sends the pieces as separate segments, http_segment_pause apart."""
         options = self.camera.options
         if fault == "segmented":
-            self.outgoing = split_evenly(message, options["http_segments"])
-            self.pause = options["http_segment_pause"]
-        else:
-            self.outgoing = [message]
+            pieces = split_evenly(b"".join(pieces), options["http_segments"])
+        self.outgoing = [piece for piece in pieces if piece]
+        self.pause = options["http_segment_pause"]
         self.state = "waiting"
         delay = options["http_delay"] if fault == "slow" else 0.0
         self.timer = self.loop.call_later(delay, self.send_next)
@@ -206,14 +223,23 @@ class HttpConnection:
         self.send_next()
 
     def finish(self):
-        """Answer sent: close our side, let the client read, close when it does."""
-        self.loop.watch(self.sock, self, READ)
-        self.state = "draining"
-        try:
-            self.sock.shutdown(socket.SHUT_WR)
-        except OSError:
-            pass
-        self.timer = self.loop.call_later(DRAIN_SECONDS, self.close)
+        """Answer sent: close our side, let the client read, close when it does.
+        A held connection stays open (for HOLD_SECONDS at most) until the client
+        closes it; a closing one is closed at once."""
+        if self.ending == "close":
+            self.close()
+        elif self.ending == "hold":
+            self.loop.watch(self.sock, self, READ)
+            self.state = "holding"
+            self.timer = self.loop.call_later(HOLD_SECONDS, self.close)
+        else:
+            self.loop.watch(self.sock, self, READ)
+            self.state = "draining"
+            try:
+                self.sock.shutdown(socket.SHUT_WR)
+            except OSError:
+                pass
+            self.timer = self.loop.call_later(DRAIN_SECONDS, self.close)
         after_send, self.after_send = self.after_send, None
         if after_send:
             after_send()

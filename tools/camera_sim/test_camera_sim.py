@@ -12,6 +12,7 @@ import os
 import select
 import socket
 import struct
+import subprocess
 import time
 import unittest
 
@@ -95,6 +96,41 @@ def body_of(answer):
     return answer.partition(b"\r\n\r\n")[2]
 
 
+SNAPSHOT_REQUEST = "GET /cgi-bin/get_snapshot.cgi HTTP/1.1"
+
+
+def open_snapshot(camera, password="admin"):
+    """A connection that has sent the snapshot request as the program writes it."""
+    credential = base64.b64encode(f"admin:{password}".encode()).decode()
+    sock = socket.create_connection((camera["address"], 80), timeout=DEADLINE)
+    sock.sendall(f"{SNAPSHOT_REQUEST}\r\nHOST: {camera['address']}:80\r\n"
+                 f"Authorization: Basic {credential}\r\n\r\n".encode())
+    return sock
+
+
+def receive_all(sock, until=None):
+    """Everything up to the camera's close, or until until(received) holds."""
+    received = b""
+    while until is None or not until(received):
+        data = sock.recv(65536)
+        if not data:
+            break
+        received += data
+    return received
+
+
+def decoded(picture, *points):
+    """Width, height and the (r, g, b) at each point, as ImageMagick decodes the JPEG."""
+    pixels = "".join(f" %[fx:int(255*p{{{x},{y}}}.r)],%[fx:int(255*p{{{x},{y}}}.g)],"
+                     f"%[fx:int(255*p{{{x},{y}}}.b)]" for x, y in points)
+    result = subprocess.run(["identify", "-format", "%w %h" + pixels, "jpeg:-"], input=picture,
+                            capture_output=True, check=True)
+    assert result.stderr == b"", result.stderr  # no warning about corrupt data
+    fields = result.stdout.decode().split()
+    return (int(fields[0]), int(fields[1]),
+            [tuple(int(v) for v in field.split(",")) for field in fields[2:]])
+
+
 class SimulatorTest(unittest.TestCase):
     def setUp(self):
         self.cameras = cameras()
@@ -103,7 +139,9 @@ class SimulatorTest(unittest.TestCase):
     def restore_options(self):
         for camera in self.cameras:
             sim_client.checked({"op": "set", "camera": camera["index"], "options": {
-                "vendor_fault": "none", "http_fault": "none"}})
+                "vendor_fault": "none", "http_fault": "none", "snapshot_fault": "none",
+                "snapshot_size": "320x240", "snapshot_length": 4000000000,
+                "http_segment_pause": 0.1}})
 
     def test_vendor_search_is_answered_by_broadcast_with_the_exact_reply(self):
         gate = self.cameras[0]
@@ -223,6 +261,80 @@ class SimulatorTest(unittest.TestCase):
         _, answer, _ = http_exchange(*exchange)
         self.assertGreater(len(answer), 10239)
         self.assertTrue(body_of(answer).startswith(b"name=Gate\r\n"))
+
+    def test_snapshot_is_a_new_jpeg_per_request(self):
+        gate = self.cameras[0]
+        served = sim_client.checked({"op": "snapshots", "camera": 0})["served"]
+        pictures = []
+        for _ in range(2):
+            with open_snapshot(gate) as sock:
+                head, _, body = receive_all(sock).partition(b"\r\n\r\n")
+            self.assertEqual(head.split(b"\r\n"), [
+                b"HTTP/1.1 200 OK", b"Content-Type: image/jpeg",
+                f"Content-Length: {len(body)}".encode()])
+            self.assertEqual((body[:2], body[-2:]), (b"\xff\xd8", b"\xff\xd9"))
+            pictures.append(body)
+        self.assertNotEqual(pictures[0], pictures[1])
+        recent = sim_client.checked({"op": "snapshots", "camera": 0})
+        self.assertEqual(recent["served"], served + 2)
+        self.assertEqual([base64.b64decode(p) for p in recent["snapshots"][-2:]], pictures)
+
+        # The first colour bar, grey darkening downwards, and the dark blue band on top.
+        width, height, pixels = decoded(pictures[1], (4, 120), (300, 4))
+        self.assertEqual((width, height), (320, 240))
+        for (r, g, b), expected in zip(pixels, ((134, 134, 134), (16, 32, 96))):
+            self.assertLessEqual(max(abs(r - expected[0]), abs(g - expected[1]),
+                                     abs(b - expected[2])), 8, pixels)
+
+        sim_client.checked({"op": "set", "camera": 0, "options": {"snapshot_size": "1280x720"}})
+        with open_snapshot(gate) as sock:
+            self.assertEqual(decoded(body_of(receive_all(sock)))[:2], (1280, 720))
+        with open_snapshot(gate, password="wrong") as sock:
+            self.assertTrue(receive_all(sock).startswith(b"HTTP/1.1 401 "))
+
+    def test_snapshot_fault_modes(self):
+        gate = self.cameras[0]
+
+        def fault(name, **options):
+            sim_client.checked({"op": "set", "camera": 0, "options": dict(snapshot_fault=name, **options)})
+
+        def announced(head):
+            return int(head.split(b"Content-Length: ")[1].split(b"\r\n")[0])
+
+        fault("split", http_segment_pause=0.3)
+        with open_snapshot(gate) as sock:
+            first = sock.recv(65536)
+            rest = receive_all(sock)
+        self.assertTrue(first.endswith(b"\r\n\r\n"), first)
+        self.assertEqual(len(rest), announced(first))
+
+        fault("error_page")
+        with open_snapshot(gate) as sock:
+            head, _, body = receive_all(sock).partition(b"\r\n\r\n")
+        self.assertTrue(head.startswith(b"HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\n"))
+        self.assertEqual(announced(head), len(body))
+        self.assertIn(b"404 Not Found", body)
+
+        fault("short_body")
+        with open_snapshot(gate) as sock:
+            answer = receive_all(sock, until=lambda got: b"\r\n\r\n" in got and (
+                len(body_of(got)) >= announced(got) // 2))
+            self.assertLess(len(body_of(answer)), announced(answer))
+            sock.settimeout(0.5)
+            with self.assertRaises(socket.timeout):  # neither more bytes nor a close
+                sock.recv(65536)
+
+        fault("close_mid_body")
+        with open_snapshot(gate) as sock:
+            answer = receive_all(sock)
+        self.assertEqual(len(body_of(answer)), announced(answer) // 2)
+
+        for length in (None, 2000000000):
+            fault("huge_length", **({"snapshot_length": length} if length else {}))
+            with open_snapshot(gate) as sock:
+                answer = receive_all(sock)
+            self.assertEqual(announced(answer), length or 4000000000)
+            self.assertTrue(body_of(answer).endswith(b"\xff\xd9"))
 
     def test_new_settings_by_broadcast_and_by_cgi_move_the_camera(self):
         mover = self.cameras[2]
