@@ -71,13 +71,23 @@ class Desktop:
 
     def press(self, window, key):
         """A real key press (XTEST) into window, which gets the input focus first."""
-        geometry = dict(line.split("=") for line in
-                        self.xdotool("getwindowgeometry", "--shell", window))
-        x = int(geometry["X"]) + int(geometry["WIDTH"]) // 2
-        y = int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2
+        geometry = self.geometry(window)
+        x = geometry["X"] + geometry["WIDTH"] // 2
+        y = geometry["Y"] + geometry["HEIGHT"] // 2
         self.xdotool("mousemove", str(x), str(y))
         self.xdotool("windowfocus", "--sync", window)
         self.xdotool("key", key)
+
+    def grab(self, x, y, width, height):
+        """The screen's pixels in a rectangle, as RGB bytes."""
+        return subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}",
+                               "+repage", "rgb:-"], env=self.env, capture_output=True,
+                              check=True).stdout
+
+    def geometry(self, window):
+        return dict((key, int(value)) for key, value in
+                    (line.split("=") for line in self.xdotool("getwindowgeometry", "--shell",
+                                                              window)) if key != "SCREEN")
 
     def screenshot(self, name):
         folder = os.environ.get("VELARION_E2E_SHOTS")
@@ -111,6 +121,12 @@ class ProgramTest(unittest.TestCase):
         self.programs.append(program)
         return program
 
+    def preview_has_picture(self):
+        window = self.desktop.window("^" + MAIN_CAPTION + "$")
+        origin = self.desktop.geometry(window)
+        pixels = self.desktop.grab(origin["X"] + 30, origin["Y"] + 125, 300, 180)
+        return len(set(pixels[i:i + 3] for i in range(0, len(pixels), 3))) > 8
+
     def probes_heard(self):
         total = 0
         for camera in self.cameras:
@@ -132,6 +148,18 @@ class ProgramTest(unittest.TestCase):
         except subprocess.TimeoutExpired:
             self.fail("Escape did not end the program")
         self.assertEqual(program.returncode, 0)
+
+    def check_preview_moves(self):
+        """The selected camera's pictures fill the preview and change from one to the next."""
+        window = self.desktop.window("^" + MAIN_CAPTION + "$")
+        origin = self.desktop.geometry(window)
+        # Inside the preview control (10, 69 dialog units; 204 x 133) of the 705 x 551 window.
+        area = (origin["X"] + 30, origin["Y"] + 125, 300, 180)
+        first = self.desktop.grab(*area)
+        self.assertGreater(len(set(first[i:i + 3] for i in range(0, len(first), 3))), 8,
+                           "the preview shows no picture")
+        self.assertTrue(wait_until(lambda: self.desktop.grab(*area) != first, 10),
+                        "the preview does not move")
 
     def check_cache_holds_the_cameras(self):
         data, records = read_cache(self.cache)
@@ -159,6 +187,8 @@ class ProgramTest(unittest.TestCase):
         self.desktop.screenshot("searching.png")
         self.assertTrue(wait_until(lambda: os.path.exists(self.cache), 40), "no cache after the search")
         self.assertGreater(self.probes_heard(), 0)
+        self.assertTrue(wait_until(self.preview_has_picture, 10), "no preview after the search")
+        self.check_preview_moves()
         self.desktop.screenshot("found.png")
 
         # A second copy on the same desktop refuses to run.
