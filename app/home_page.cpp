@@ -13,9 +13,11 @@ std::optional<std::string> CameraHomePageUrl(const CameraInfo& info) {
   if (!address) {
     return std::nullopt;
   }
-  std::string url = "http://" + platform::FormatIpv4(*address);
+  std::string url = "http://";
+  url += platform::FormatIpv4(*address);
   if (info.WebPort != 80) {
-    url += ":" + std::to_string(info.WebPort);
+    url += ':';
+    url += std::to_string(info.WebPort);
   }
   return url;
 }

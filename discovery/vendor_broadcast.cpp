@@ -148,12 +148,13 @@ void FillRecord(CCameraSearcher* searcher, MySearchResult& record, std::string_v
 std::vector<std::uint8_t> BuildVendorPacket(const platform::HardwareAddress& target,
                                             const platform::HardwareAddress& sender,
                                             std::span<const std::uint8_t> payload) {
-  std::vector<std::uint8_t> packet(kVendorProtocolId.begin(), kVendorProtocolId.end());
-  packet.insert(packet.end(), target.begin(), target.end());
-  packet.insert(packet.end(), sender.begin(), sender.end());
-  packet.push_back(static_cast<std::uint8_t>(payload.size() >> 8));
-  packet.push_back(static_cast<std::uint8_t>(payload.size() & 0xFF));
-  packet.insert(packet.end(), payload.begin(), payload.end());
+  std::vector<std::uint8_t> packet(kVendorHeaderSize + payload.size());
+  auto out = std::copy(kVendorProtocolId.begin(), kVendorProtocolId.end(), packet.begin());
+  out = std::copy(target.begin(), target.end(), out);
+  out = std::copy(sender.begin(), sender.end(), out);
+  *out++ = static_cast<std::uint8_t>(payload.size() >> 8);
+  *out++ = static_cast<std::uint8_t>(payload.size() & 0xFF);
+  std::copy(payload.begin(), payload.end(), out);
   return packet;
 }
 

@@ -39,15 +39,16 @@ Bytes CacheBytes(std::uint16_t count, const std::vector<CameraInfo>& blocks) {
 
 CameraInfo Camera(int n) {
   CameraInfo info = EmptyCameraInfo();
+  const std::string digit = std::to_string(n);
   std::string ip = "10.0.0." + std::to_string(n);
   SetFieldText(info.IpAddress, ip);
   info.WebPort = 8000 + n;
-  SetFieldText(info.MacAddress, "00:1B:2C:3D:4E:0" + std::to_string(n));
-  SetFieldText(info.Uuid, "1419D68A-1DDF-11BF-A10F-001B2C3D4E0" + std::to_string(n));
-  SetFieldText(info.Name, "Camera " + std::to_string(n));
-  SetFieldText(info.FirmwareVersion, "V" + std::to_string(n));
+  SetFieldText(info.MacAddress, std::string("00:1B:2C:3D:4E:0") + digit);
+  SetFieldText(info.Uuid, std::string("1419D68A-1DDF-11BF-A10F-001B2C3D4E0") + digit);
+  SetFieldText(info.Name, std::string("Camera ") + digit);
+  SetFieldText(info.FirmwareVersion, std::string("V") + digit);
   info.DhcpEnable = static_cast<std::uint8_t>(n % 2);
-  SetFieldText(info.DnsIp2, "8.8.4." + std::to_string(n));
+  SetFieldText(info.DnsIp2, std::string("8.8.4.") + digit);
   return info;
 }
 
