@@ -5,7 +5,9 @@ Fault modes (option http_fault):
   none       answers at once
   refuse     no listener: connections are refused (the camera handles this
              by closing its listening socket, see camera.py)
-  silent     accepts and reads, never answers, keeps the connection open
+  silent     accepts and reads, never answers, keeps the connection open;
+             when the mode changes at run time, the held requests are answered
+             under the new mode
   slow       answers after http_delay seconds
   close      reads the request and closes without answering
   segmented  sends the answer in http_segments pieces, http_segment_pause
@@ -109,6 +111,7 @@ class HttpConnection:
         self.received = bytearray()
         self.record = None
         self.state = "reading"  # reading, waiting, answering, silent, draining, closed
+        self.held = None  # the request a silent camera holds: method, target, headers
         self.outgoing = []
         self.pause = 0.0
         self.after_send = None
@@ -147,6 +150,8 @@ class HttpConnection:
         fault = self.camera.options["http_fault"]
         if fault == "silent":
             self.state = "silent"
+            self.held = (method, target, headers)
+            self.camera.silent_connections.add(self)
             return
         if fault == "close":
             self.close()
@@ -164,6 +169,13 @@ class HttpConnection:
         extra = ['WWW-Authenticate: Basic realm="IPCamera"'] if answer.status == 401 else []
         self.after_send = answer.after_send
         self.answer(format_answer(answer.status, answer.body, answer.content_type, extra), fault)
+
+    def release(self):
+        """The camera is no longer silent: the held request gets its answer now."""
+        self.camera.silent_connections.discard(self)
+        if self.state == "silent":
+            self.state = "reading"
+            self.respond(*self.held)
 
     def answer(self, message, fault):
         options = self.camera.options
@@ -222,6 +234,7 @@ class HttpConnection:
         if self.state == "closed":
             return
         self.state = "closed"
+        self.camera.silent_connections.discard(self)
         if self.timer:
             self.timer.cancel()
         self.loop.unwatch(self.sock)
