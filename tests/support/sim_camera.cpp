@@ -9,7 +9,8 @@ namespace {
 
 // Position just after `"key": ` in response, or npos.
 std::size_t ValueStart(std::string_view response, std::string_view key) {
-  std::string member = "\"" + std::string(key) + "\": ";
+  std::string member = "\"";
+  member.append(key).append("\": ");
   std::size_t found = response.find(member);
   return found == std::string_view::npos ? found : found + member.size();
 }
