@@ -46,6 +46,10 @@ enum LabCamera : int {
   kCameraCount = 10,
 };
 
+const std::string kEveryAnswer = R"(["vendor", "ws_discovery", "ssdp"])";
+const std::string kOversizeFaults =
+    R"({"vendor_fault": "oversize", "wsd_fault": "oversize", "ssdp_fault": "oversize"})";
+
 enum class Method { Vendor, WsDiscovery, Ssdp };
 const std::vector<Method> kEveryMethodList = {Method::Vendor, Method::WsDiscovery, Method::Ssdp};
 
@@ -138,7 +142,13 @@ class DiscoveryEndToEnd : public testing::Test {
     g_handled.Clear();
     searcher = CreateSearcher({&host, IdleCameraWorker, CountingStandardHandlers()});
   }
-  void TearDown() override { DestroySearcher(searcher); }
+  void TearDown() override {
+    DestroySearcher(searcher);
+    // The options that tests change, back to the lab file's.
+    EXPECT_TRUE(SetSimCameraOptions(kVendorOnly, R"({"reported_port": null})"));
+    EXPECT_TRUE(SetSimCameraOptions(kEveryMethod, R"({"answers": )" + kEveryAnswer + "}"));
+    EXPECT_TRUE(SetSimCameraOptions(kOversize, kOversizeFaults));
+  }
 
   const LabPeer& Camera(LabCamera index) const { return lab.Peers.at(index); }
 
@@ -219,8 +229,6 @@ TEST_F(DiscoveryEndToEnd, EachMethodAloneMakesOneRecordWithTheCamerasIdentity) {
 
 TEST_F(DiscoveryEndToEnd, CameraAnsweringEveryMethodIsOneRecordWithTheLatestSightingsPort) {
   host.search_running = true;
-  ASSERT_TRUE(
-      SetSimCameraOptions(kEveryMethod, R"({"answers": ["vendor", "ws_discovery", "ssdp"]})"));
   SendProbes(searcher);
   ASSERT_TRUE(Handled(kEveryMethod, kEveryMethodList, 1));
   std::vector<RecordCopy> records = RecordsOf(kEveryMethod);
@@ -264,8 +272,6 @@ TEST_F(DiscoveryEndToEnd, CameraAnsweringEveryMethodIsOneRecordWithTheLatestSigh
       EXPECT_EQ(records[0].Id != before, !step.codes.empty());
     }
   }
-  ASSERT_TRUE(
-      SetSimCameraOptions(kEveryMethod, R"({"answers": ["vendor", "ws_discovery", "ssdp"]})"));
 }
 
 TEST_F(DiscoveryEndToEnd, NothingIsTakenInOutsideASearchNorFromAnnouncements) {
@@ -300,7 +306,6 @@ TEST_F(DiscoveryEndToEnd, NothingIsTakenInOutsideASearchNorFromAnnouncements) {
   ASSERT_TRUE(SetSimCameraOptions(kVendorOnly, R"({"reported_port": 8088})"));
   announce_all();
   ASSERT_TRUE(Handled(kVendorOnly, {Method::WsDiscovery, Method::Ssdp}, 4));
-  ASSERT_TRUE(SetSimCameraOptions(kVendorOnly, R"({"reported_port": null})"));
   ExpectOneRecord(kVendorOnly, 80);
   EXPECT_EQ(RecordsOf(kVendorOnly).at(0).Id, id);
   EXPECT_EQ(CodesFor({id}), std::vector<CameraNotifyCode>{CAMERA_ADDED});
@@ -320,9 +325,6 @@ TEST_F(DiscoveryEndToEnd, CamerasOfBothLinksAndOfAnotherSubnetOnALinkAreFound) {
 }
 
 TEST_F(DiscoveryEndToEnd, FaultyRepliesAddNothingAndDiscoveryGoesOn) {
-  const std::string oversize = R"({"vendor_fault": "oversize", "wsd_fault": "oversize",)"
-                               R"( "ssdp_fault": "oversize"})";
-  ASSERT_TRUE(SetSimCameraOptions(kOversize, oversize));
   std::optional<SimDiscoveryCounts> asked = SimCameraCounts(kOversize);
   ASSERT_TRUE(asked);
   host.search_running = true;
@@ -359,7 +361,6 @@ TEST_F(DiscoveryEndToEnd, FaultyRepliesAddNothingAndDiscoveryGoesOn) {
   ExpectOneRecord(kOversize, 80);
   ASSERT_TRUE(Handled(kVendorOnly, {Method::Vendor}, 2));
   ExpectOneRecord(kVendorOnly, 80);
-  ASSERT_TRUE(SetSimCameraOptions(kOversize, oversize));
 }
 
 }  // namespace
