@@ -17,6 +17,11 @@ using platform::SocketHandle;
 
 constexpr auto kReceiveWait = std::chrono::milliseconds(1000);
 constexpr std::uint8_t kMulticastTtl = 4;
+// Every camera answers a probe at once. The system's default receive buffer
+// holds about 90 ProbeMatches (each takes some 2 KB of it), so a burst from a
+// few hundred cameras would overflow it before the receive thread, which looks
+// up each sender's hardware address, has read them.
+constexpr int kDiscoveryReceiveBufferBytes = 2 * 1024 * 1024;
 const platform::Ipv4Address kDiscoveryMulticastGroup = *platform::ParseIpv4("239.255.255.250");
 
 enum class DiscoveryMethod { WsDiscovery, Ssdp, VendorBroadcast };
@@ -99,6 +104,7 @@ void OpenMulticastProbeSockets(CCameraSearcher* searcher, DiscoveryMethod method
       continue;
     }
     platform::SetMulticastTtl(sockets[i], kMulticastTtl);
+    platform::SetReceiveBufferSize(sockets[i], kDiscoveryReceiveBufferBytes);
     platform::BindSocket(sockets[i], address, port);
     StartReceiveThread(searcher, method, threads, sockets[i], address, port);
   }
@@ -116,6 +122,7 @@ void OpenVendorSockets(CCameraSearcher* searcher) {
       platform::DebugPrint("m_UDP_BROADCAST_SEND_socks setting failed...\n");
     }
     platform::SetBroadcast(sockets[i], true);
+    platform::SetReceiveBufferSize(sockets[i], kDiscoveryReceiveBufferBytes);
     if (!platform::BindToInterfacePort(sockets[i], address, kVendorBroadcastPort)) {
       platform::DebugPrint("bind m_UDP_BROADCAST_SEND_socks failed...\n");
     }

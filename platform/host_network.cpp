@@ -20,7 +20,9 @@ namespace platform {
 namespace {
 
 constexpr auto kResolveTimeout = std::chrono::milliseconds(1000);
-constexpr auto kResolvePollInterval = std::chrono::milliseconds(10);
+// An ARP reply on the local link comes within a millisecond or so, and the
+// receive thread that waits here handles no other datagram meanwhile.
+constexpr auto kResolvePollInterval = std::chrono::milliseconds(1);
 constexpr std::uint16_t kDiscardPort = 9;
 
 // Walks the interface list; visit returns true to stop early.

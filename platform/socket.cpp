@@ -71,6 +71,10 @@ bool SetBroadcast(SocketHandle socket, bool enable) {
   return SetOption(socket, SOL_SOCKET, SO_BROADCAST, int{enable});
 }
 
+bool SetReceiveBufferSize(SocketHandle socket, int bytes) {
+  return SetOption(socket, SOL_SOCKET, SO_RCVBUF, bytes);
+}
+
 bool SetMulticastTtl(SocketHandle socket, std::uint8_t ttl) {
   return SetOption(socket, IPPROTO_IP, IP_MULTICAST_TTL, ttl);
 }

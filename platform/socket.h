@@ -31,6 +31,9 @@ bool SetBroadcast(SocketHandle socket, bool enable);
 bool SetMulticastTtl(SocketHandle socket, std::uint8_t ttl);
 bool SetMulticastInterface(SocketHandle socket, Ipv4Address interface_address);
 bool SetNonBlocking(SocketHandle socket);
+// Asks for a receive buffer of bytes; the system may grant less (on Linux up to
+// twice net.core.rmem_max).
+bool SetReceiveBufferSize(SocketHandle socket, int bytes);
 
 bool BindSocket(SocketHandle socket, Ipv4Address address, std::uint16_t port);
 

@@ -244,6 +244,44 @@ TEST_F(EngineTest, VendorSocketsHearUnicastAndBroadcastOfTheirOwnLinkOnce) {
   platform::CloseSocket(sender);
 }
 
+// A WS-Discovery handler that the first datagram holds up until the test lets it
+// go, as a receive thread is held up while it resolves a sender's hardware address.
+struct HeldHandler {
+  platform::ManualResetEvent Holding;
+  platform::ManualResetEvent Released;
+  std::atomic<int> Handled{0};
+};
+HeldHandler g_held;
+
+TEST_F(EngineTest, BurstOfRepliesBeyondTheDefaultReceiveBufferWaitsForABusyReceiveThread) {
+  DiscoveryHandlers handlers = RecordingHandlers();
+  handlers.WsDiscovery = [](std::string_view, std::string_view, CCameraSearcher*,
+                            std::string_view) {
+    g_held.Holding.Set();
+    g_held.Released.Wait();
+    ++g_held.Handled;
+  };
+  Create(handlers);
+  SocketHandle sender = platform::kInvalidSocket;
+  RunInNetworkNamespace(lab.Peers[0].Netns, [&] { sender = platform::CreateUdpSocket(); });
+  auto host_ws = *platform::ParseIpv4(lab.HostAddresses[0]);
+  std::vector<std::uint8_t> reply(1400, 'r');  // about a ProbeMatches
+
+  ASSERT_EQ(platform::SendDatagram(sender, reply, host_ws, kWsDiscoveryPort), 1400);
+  ASSERT_TRUE(g_held.Holding.Wait(5000ms));
+  // A burst such as a hundred cameras send in answer to one probe: more than the
+  // system's default receive buffer (212992 bytes, about 90 of these) holds, and
+  // less than the twice that which the system grants at least.
+  constexpr int kBurst = 120;
+  for (int i = 0; i < kBurst; ++i) {
+    ASSERT_EQ(platform::SendDatagram(sender, reply, host_ws, kWsDiscoveryPort), 1400);
+  }
+  g_held.Released.Set();
+  auto all_handled = [] { return g_held.Handled == kBurst + 1; };
+  EXPECT_TRUE(WaitForHandled(all_handled, 5000ms)) << g_held.Handled << " handled";
+  platform::CloseSocket(sender);
+}
+
 std::atomic<int> g_workers_stopped{0};
 
 void CountingWorker(CameraThreadData* data) {

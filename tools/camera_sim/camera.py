@@ -158,6 +158,7 @@ class Camera:
         self.sockets = {}
         self.listener = None
         self.listener_port = None
+        self.silent_connections = set()  # connections holding a request unanswered
         self.update(entry)
 
     # --- identity ---------------------------------------------------------
@@ -183,6 +184,7 @@ class Camera:
     def update(self, changes):
         """Applies options and settings (settings without moving the camera)."""
         check_options(changes)
+        was_silent = self.options["http_fault"] == "silent"
         for key, value in changes.items():
             if key in self.options:
                 self.options[key] = list(value) if isinstance(value, list) else value
@@ -190,6 +192,9 @@ class Camera:
                 self.settings[key] = int(value) if key == "dhcpenable" else network_settings.dotted(value)
         if self.sockets:
             self._reconcile_listener()
+        if was_silent and self.options["http_fault"] != "silent":
+            for connection in list(self.silent_connections):
+                connection.release()
 
     # --- sockets -------------------------------------------------------------
 

@@ -5,7 +5,9 @@ Fault modes (option http_fault):
   none       answers at once
   refuse     no listener: connections are refused (the camera handles this
              by closing its listening socket, see camera.py)
-  silent     accepts and reads, never answers, keeps the connection open
+  silent     accepts and reads, never answers, keeps the connection open;
+             when the mode changes at run time, the held requests are answered
+             under the new mode
   slow       answers after http_delay seconds
   close      reads the request and closes without answering
   segmented  sends the answer in http_segments pieces, http_segment_pause
@@ -121,6 +123,7 @@ class HttpConnection:
         self.received = bytearray()
         self.record = None
         self.state = "reading"  # reading, waiting, answering, silent, draining, holding, closed
+        self.held = None  # the request a silent camera holds: method, target, headers
         self.outgoing = []
         self.pause = 0.0
         self.after_send = None
@@ -160,6 +163,8 @@ class HttpConnection:
         fault = self.camera.options["http_fault"]
         if fault == "silent":
             self.state = "silent"
+            self.held = (method, target, headers)
+            self.camera.silent_connections.add(self)
             return
         if fault == "close":
             self.close()
@@ -181,6 +186,13 @@ class HttpConnection:
         self.after_send = answer.after_send
         self.ending = answer.ending
         self.answer([head, body] if answer.split else [head + body], fault)
+
+    def release(self):
+        """The camera is no longer silent: the held request gets its answer now."""
+        self.camera.silent_connections.discard(self)
+        if self.state == "silent":
+            self.state = "reading"
+            self.respond(*self.held)
 
     def answer(self, pieces, fault):
         """Sends the pieces as separate segments, http_segment_pause apart."""
@@ -248,6 +260,7 @@ class HttpConnection:
         if self.state == "closed":
             return
         self.state = "closed"
+        self.camera.silent_connections.discard(self)
         if self.timer:
             self.timer.cancel()
         self.loop.unwatch(self.sock)

@@ -336,6 +336,28 @@ class SimulatorTest(unittest.TestCase):
             self.assertEqual(announced(answer), length or 4000000000)
             self.assertTrue(body_of(answer).endswith(b"\xff\xd9"))
 
+    def test_silent_camera_answers_the_held_request_once_no_longer_silent(self):
+        gate = self.cameras[0]
+        _, normal, _ = http_exchange(gate["address"], 80,
+                                     "GET /cgi-bin/get_maintenance.cgi?name HTTP/1.1",
+                                     "admin", "admin")
+        sim_client.checked({"op": "requests", "camera": 0, "clear": True})
+        sim_client.checked({"op": "set", "camera": 0, "options": {"http_fault": "silent"}})
+        credential = base64.b64encode(b"admin:admin").decode()
+        request = (f"GET /cgi-bin/get_maintenance.cgi?name HTTP/1.1\r\n"
+                   f"HOST: {gate['address']}:80\r\nAuthorization: Basic {credential}\r\n\r\n")
+        with socket.create_connection((gate["address"], 80), timeout=DEADLINE) as sock:
+            sock.sendall(request.encode())
+            self.assertTrue(wait_until(lambda: sim_client.checked(
+                {"op": "requests", "camera": 0})["requests"]))
+            # The simulator has read the request and holds it unanswered.
+            self.assertEqual(select.select([sock], [], [], 0)[0], [])
+            sim_client.checked({"op": "set", "camera": 0, "options": {"http_fault": "none"}})
+            answer = b""
+            while data := sock.recv(65536):
+                answer += data
+        self.assertEqual(answer, normal)
+
     def test_new_settings_by_broadcast_and_by_cgi_move_the_camera(self):
         mover = self.cameras[2]
         mover_mac = bytes.fromhex(mover["mac"].replace(":", ""))

@@ -1,0 +1,279 @@
+// The information worker end to end: cameras found by discovery over real
+// sockets are queried by their workers over HTTP, against the simulated cameras
+// of tests/netns/labs/info_worker_cameras.json.
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "camera_web/camera_info_worker.h"
+#include "camera_web/camera_request.h"
+#include "camera_web/http_credential.h"
+#include "discovery/camera_searcher.h"
+#include "tests/support/netns_thread.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/sim_camera.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kDeadline = 20s;
+
+// The cameras of the lab file, by index.
+enum LabCamera : int {
+  kAnswering = 0,
+  kRefusing = 1,  // no web server
+  kSilent = 2,    // takes each request and holds it unanswered
+  kCameraCount = 3,
+};
+
+constexpr const char* kEveryMethod = R"(["vendor", "ws_discovery", "ssdp"])";
+
+struct RecordCopy {
+  std::int32_t Id = 0;
+  CameraInfo Info = EmptyCameraInfo();
+  std::int32_t Online = 0;
+  std::int32_t NeedUdpBroadcastData = 0;
+  CameraThreadData* ThreadData = nullptr;  // valid while the record is in the table
+};
+
+template <typename Condition>
+bool PollUntil(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+class InfoWorkerEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(lab.Peers.size(), static_cast<std::size_t>(kCameraCount)); }
+  void TearDown() override {
+    DestroySearcher(searcher);
+    SetCameraInfoTimeoutsForTesting(kCameraInfoTimeouts);
+  }
+
+  // Only camera answers discovery, with the methods given as a JSON array;
+  // the others keep quiet.
+  void OnlyAnswering(LabCamera camera, const std::string& methods) {
+    for (int other = 0; other < kCameraCount; ++other) {
+      std::string answers = other == camera ? methods : "[]";
+      ASSERT_TRUE(SetSimCameraOptions(other, R"({"answers": )" + answers + "}"));
+    }
+  }
+
+  // Starts the engine with the program's worker and makes one search round.
+  void Search() {
+    searcher = CreateSearcher({&host, CameraInfoThreadProc, StandardDiscoveryHandlers()});
+    host.search_running = true;
+    SendProbes(searcher);
+  }
+
+  std::optional<RecordCopy> RecordOf(LabCamera camera) {
+    CameraTableLock lock(*searcher);
+    for (const auto& record : searcher->m_cameras) {
+      if (FieldText(record->Info.MacAddress) == lab.Peers.at(camera).Mac) {
+        return RecordCopy{record->Id, record->Info, record->Online, record->NeedUdpBroadcastData,
+                          record->ThreadData.get()};
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The camera's record once discovery has made it.
+  RecordCopy FoundRecord(LabCamera camera) {
+    std::optional<RecordCopy> record;
+    EXPECT_TRUE(PollUntil([&] { return (record = RecordOf(camera)).has_value(); }))
+        << "camera " << camera << " was not found";
+    return record.value_or(RecordCopy{});
+  }
+
+  // The camera's record once its last detail, the second DNS server, is stored.
+  RecordCopy RecordWithDnsIp2(LabCamera camera, std::string_view dns_ip2) {
+    std::optional<RecordCopy> record;
+    EXPECT_TRUE(PollUntil([&] {
+      record = RecordOf(camera);
+      return record && FieldText(record->Info.DnsIp2) == dns_ip2;
+    }));
+    return record.value_or(RecordCopy{});
+  }
+
+  std::vector<CameraNotifyCode> CodesFor(std::int32_t id) const {
+    std::vector<CameraNotifyCode> codes;
+    for (const auto& [code, camera_id] : host.Notifications()) {
+      if (camera_id == id) {
+        codes.push_back(code);
+      }
+    }
+    return codes;
+  }
+
+  bool WaitForCode(std::int32_t id, CameraNotifyCode code, int count = 1) const {
+    return host.WaitUntil(
+        [&](const std::vector<RecordingHost::Notification>& posted) {
+          return std::count(posted.begin(), posted.end(), RecordingHost::Notification{code, id}) >=
+                 count;
+        },
+        kDeadline);
+  }
+
+  Lab lab = CurrentLab();
+  RecordingHost host;
+  CCameraSearcher* searcher = nullptr;
+};
+
+TEST_F(InfoWorkerEndToEnd, FoundCameraGetsItsTenQueriesAndItsDetailsAreStored) {
+  OnlyAnswering(kAnswering, kEveryMethod);
+  SimCameraRequests(kAnswering, true);
+  Search();
+  RecordCopy record = RecordWithDnsIp2(kAnswering, "192.168.7.3");
+
+  struct Query {
+    const char* path;
+    const char* key;
+  };
+  const std::vector<Query> queries = {
+      {"/cgi-bin/get_maintenance.cgi", "name"},
+      {"/cgi-bin/get_firmware.cgi", "model"},
+      {"/vb.htm", "getserialnum"},
+      {"/cgi-bin/get_firmware.cgi", "version"},
+      {"/cgi-bin/get_ipaddr.cgi", "dhcpenable"},
+      {"/cgi-bin/get_ipaddr.cgi", "netip"},
+      {"/cgi-bin/get_ipaddr.cgi", "netmask"},
+      {"/cgi-bin/get_ipaddr.cgi", "gateway"},
+      {"/cgi-bin/get_ipaddr.cgi", "dnsip1"},
+      {"/cgi-bin/get_ipaddr.cgi", "dnsip2"},
+  };
+  const CameraEndpoint camera{lab.Peers[kAnswering].Address, 80};
+  // One connection per request; the monitor's connections that follow carry no bytes.
+  std::vector<std::string> requests = SimCameraRequests(kAnswering);
+  ASSERT_EQ(requests.size(), queries.size());
+  for (std::size_t i = 0; i < queries.size(); ++i) {
+    EXPECT_EQ(requests[i], FormatInfoQueryRequest(camera, queries[i].path, queries[i].key,
+                                                  CurrentHttpCredential()))
+        << "request " << i;
+  }
+
+  const CameraInfo& info = record.Info;
+  EXPECT_EQ(FieldText(info.Name), "Lobby-East");
+  EXPECT_EQ(FieldText(info.Model), "IPC-3200");
+  EXPECT_EQ(FieldText(info.SerialNumber), "SN-E2E-0001");
+  EXPECT_EQ(FieldText(info.FirmwareVersion), "V2.3.4");
+  EXPECT_EQ(info.DhcpEnable, 1);
+  EXPECT_EQ(FieldText(info.NetIp), "192.168.7.20");
+  EXPECT_EQ(FieldText(info.NetMask), "255.255.0.0");
+  EXPECT_EQ(FieldText(info.Gateway), "192.168.7.1");
+  EXPECT_EQ(FieldText(info.DnsIp1), "192.168.7.2");
+  EXPECT_EQ(FieldText(info.DnsIp2), "192.168.7.3");
+  EXPECT_EQ(record.Online, 1);
+  EXPECT_EQ(CodesFor(record.Id),
+            (std::vector<CameraNotifyCode>{CAMERA_ADDED, CAMERA_NAME_CHANGED, CAMERA_MODEL_CHANGED,
+                                           CAMERA_SERIAL_CHANGED, CAMERA_VERSION_CHANGED}));
+}
+
+TEST_F(InfoWorkerEndToEnd, RefusingCameraIsFilledFromItsNextVendorSearchReply) {
+  // Found by WS-Discovery alone: no vendor reply comes before the worker gives up.
+  OnlyAnswering(kRefusing, R"(["ws_discovery"])");
+  Search();
+  RecordCopy record = FoundRecord(kRefusing);
+  ASSERT_NE(record.ThreadData, nullptr);
+  ASSERT_TRUE(record.ThreadData->Stopped.Wait(kDeadline)) << "the worker did not give up";
+  record = *RecordOf(kRefusing);
+  EXPECT_EQ(record.Online, 0);
+  EXPECT_EQ(record.NeedUdpBroadcastData, 1);
+  // The worker posts without the table lock, and may give up before the table
+  // has posted the camera's CAMERA_ADDED.
+  std::vector<CameraNotifyCode> codes = CodesFor(record.Id);
+  std::sort(codes.begin(), codes.end());
+  EXPECT_EQ(codes, (std::vector<CameraNotifyCode>{CAMERA_ADDED, CAMERA_ONLINE_CHANGED}));
+
+  host.ClearNotifications();
+  OnlyAnswering(kRefusing, R"(["vendor"])");
+  SendProbes(searcher);
+  ASSERT_TRUE(WaitForCode(record.Id, CAMERA_VERSION_CHANGED));
+  EXPECT_EQ(CodesFor(record.Id),
+            (std::vector<CameraNotifyCode>{CAMERA_NAME_CHANGED, CAMERA_MODEL_CHANGED,
+                                           CAMERA_SERIAL_CHANGED, CAMERA_VERSION_CHANGED}));
+  RecordCopy filled = *RecordOf(kRefusing);
+  EXPECT_EQ(filled.Id, record.Id) << "same address and port: the record stays";
+  EXPECT_EQ(filled.NeedUdpBroadcastData, 0);
+  EXPECT_EQ(filled.Online, 0);
+  const CameraInfo& info = filled.Info;
+  EXPECT_EQ(FieldText(info.Name), lab.Peers[kRefusing].Address) << "the list shows the address";
+  EXPECT_EQ(FieldText(info.Model), "IPC-1100");
+  EXPECT_EQ(FieldText(info.SerialNumber), "SN-E2E-0002");
+  EXPECT_EQ(FieldText(info.FirmwareVersion), "V0.9.1");
+  EXPECT_EQ(info.DhcpEnable, 1);
+  EXPECT_EQ(FieldText(info.NetIp), "172.16.5.9");
+  EXPECT_EQ(FieldText(info.NetMask), "255.255.255.0");
+  EXPECT_EQ(FieldText(info.Gateway), "172.16.5.1");
+  EXPECT_EQ(FieldText(info.DnsIp1), "172.16.5.2");
+  EXPECT_EQ(FieldText(info.DnsIp2), "172.16.5.3");
+}
+
+TEST_F(InfoWorkerEndToEnd, SilentCameraGoesOfflineAndComesBackWhenItAnswers) {
+  // 100 unanswered waits of 20 ms pass the failure limit in about 2 s.
+  SetCameraInfoTimeoutsForTesting({20ms, 20ms});
+  OnlyAnswering(kSilent, kEveryMethod);
+  ASSERT_TRUE(SetSimCameraOptions(kSilent, R"({"http_fault": "silent"})"));
+  SimCameraRequests(kSilent, true);
+  Search();
+  std::int32_t id = FoundRecord(kSilent).Id;
+
+  ASSERT_TRUE(WaitForCode(id, CAMERA_ONLINE_CHANGED));
+  EXPECT_EQ(RecordOf(kSilent)->Online, 0);
+  EXPECT_EQ(RecordOf(kSilent)->NeedUdpBroadcastData, 0) << "its connections never failed";
+  EXPECT_EQ(SimCameraRequests(kSilent).size(), 1u) << "the worker waits on for its answer";
+
+  ASSERT_TRUE(SetSimCameraOptions(kSilent, R"({"http_fault": "none"})"));
+  ASSERT_TRUE(WaitForCode(id, CAMERA_VERSION_CHANGED));
+  EXPECT_EQ(CodesFor(id),
+            (std::vector<CameraNotifyCode>{
+                CAMERA_ADDED, CAMERA_ONLINE_CHANGED, CAMERA_ONLINE_CHANGED, CAMERA_NAME_CHANGED,
+                CAMERA_MODEL_CHANGED, CAMERA_SERIAL_CHANGED, CAMERA_VERSION_CHANGED}));
+  RecordCopy record = *RecordOf(kSilent);
+  EXPECT_EQ(record.Online, 1);
+  EXPECT_EQ(FieldText(record.Info.Name), "Camera-3");
+  // The held request was answered, not asked again.
+  std::vector<std::string> requests = SimCameraRequests(kSilent);
+  ASSERT_GE(requests.size(), 4u);
+  EXPECT_NE(requests[0].find("?name "), std::string::npos);
+  EXPECT_NE(requests[1].find("?model "), std::string::npos);
+}
+
+TEST_F(InfoWorkerEndToEnd, StopEndsWorkersWithinOneWait) {
+  // Only a stop can end a monitor pause this long; a wait for an answer ends by
+  // itself after one time-out at most.
+  constexpr auto kWait = 2s;
+  SetCameraInfoTimeoutsForTesting({kWait, 10min});
+  ASSERT_TRUE(SetSimCameraOptions(kSilent, R"({"http_fault": "silent"})"));
+  OnlyAnswering(kAnswering, kEveryMethod);
+  ASSERT_TRUE(SetSimCameraOptions(kSilent, std::string(R"({"answers": )") + kEveryMethod + "}"));
+  SimCameraRequests(kSilent, true);
+  Search();
+  // The answering camera's worker has its details and monitors; the silent
+  // camera's worker waits for the answer to its first request.
+  CameraThreadData* monitoring = RecordWithDnsIp2(kAnswering, "192.168.7.3").ThreadData;
+  CameraThreadData* waiting = FoundRecord(kSilent).ThreadData;
+  ASSERT_TRUE(PollUntil([] { return !SimCameraRequests(kSilent).empty(); }));
+  ASSERT_NE(monitoring, nullptr);
+  ASSERT_NE(waiting, nullptr);
+
+  const auto stop = std::chrono::steady_clock::now();
+  monitoring->Stop.Set();
+  waiting->Stop.Set();
+  ASSERT_TRUE(monitoring->Stopped.Wait(kDeadline));
+  ASSERT_TRUE(waiting->Stopped.Wait(kDeadline));
+  EXPECT_LT(std::chrono::steady_clock::now() - stop, kWait + 1s);
+}
+
+}  // namespace
