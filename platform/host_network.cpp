@@ -40,6 +40,27 @@ void ForEachInterface(Visit visit) {
   ::freeifaddrs(list);
 }
 
+struct LocalInterface {
+  std::string Name;  // empty when no interface holds the address
+  Ipv4Address Netmask = 0;
+};
+
+LocalInterface FindLocalInterface(Ipv4Address address) {
+  LocalInterface found;
+  ForEachInterface([&](const ifaddrs& entry) {
+    if (entry.ifa_addr->sa_family == AF_INET &&
+        reinterpret_cast<const sockaddr_in*>(entry.ifa_addr)->sin_addr.s_addr == address) {
+      found.Name = entry.ifa_name;
+      if (entry.ifa_netmask != nullptr) {
+        found.Netmask = reinterpret_cast<const sockaddr_in*>(entry.ifa_netmask)->sin_addr.s_addr;
+      }
+      return true;
+    }
+    return false;
+  });
+  return found;
+}
+
 // Looks remote up in the neighbour table of device; empty when it has no valid entry.
 std::vector<std::uint8_t> LookUpNeighbour(const std::string& device, Ipv4Address remote) {
   std::vector<std::uint8_t> hardware;
@@ -87,32 +108,25 @@ std::vector<Ipv4Address> LocalInterfaceAddresses() {
 }
 
 std::string InterfaceNameFor(Ipv4Address address) {
-  std::string name;
-  ForEachInterface([&](const ifaddrs& entry) {
-    if (entry.ifa_addr->sa_family == AF_INET &&
-        reinterpret_cast<const sockaddr_in*>(entry.ifa_addr)->sin_addr.s_addr == address) {
-      name = entry.ifa_name;
-      return true;
-    }
-    return false;
-  });
-  return name;
+  return FindLocalInterface(address).Name;
 }
 
 std::vector<std::uint8_t> ResolveHardwareAddress(Ipv4Address local, Ipv4Address remote) {
-  std::string device = InterfaceNameFor(local);
-  if (device.empty()) {
+  LocalInterface link = FindLocalInterface(local);
+  if (link.Name.empty()) {
     return {};
   }
-  std::vector<std::uint8_t> hardware = LookUpNeighbour(device, remote);
-  if (!hardware.empty()) {
+  std::vector<std::uint8_t> hardware = LookUpNeighbour(link.Name, remote);
+  // ARP reaches only the interface's own subnet: for any other sender (one
+  // behind a router) a request is never answered, so it is not waited for.
+  if (!hardware.empty() || (remote & link.Netmask) != (local & link.Netmask)) {
     return hardware;
   }
   TriggerResolution(local, remote);
   const auto deadline = std::chrono::steady_clock::now() + kResolveTimeout;
   while (hardware.empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(kResolvePollInterval);
-    hardware = LookUpNeighbour(device, remote);
+    hardware = LookUpNeighbour(link.Name, remote);
   }
   return hardware;
 }

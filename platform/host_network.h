@@ -23,7 +23,8 @@ std::string InterfaceNameFor(Ipv4Address address);
 
 // The hardware address of remote as seen from the interface holding local: taken
 // from the kernel's neighbour table, or, when not there, resolved by the kernel (an
-// ARP request) with a wait of about one second at most. Empty on failure.
+// ARP request) with a wait of about one second at most; a sender outside the
+// interface's subnet is only looked up, since ARP cannot reach it. Empty on failure.
 // Blocks the calling thread for the wait.
 std::vector<std::uint8_t> ResolveHardwareAddress(Ipv4Address local, Ipv4Address remote);
 
