@@ -18,6 +18,7 @@
 #include "discovery/vendor_broadcast.h"
 #include "discovery/ws_discovery.h"
 #include "tests/support/netns_thread.h"
+#include "tests/support/poll_until.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/sim_camera.h"
 
@@ -25,7 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kDeadline = 10s;
+constexpr std::chrono::milliseconds kDeadline = 10s;
 
 // The cameras of the lab file, by index.
 enum LabCamera : int {
@@ -109,18 +110,6 @@ DiscoveryHandlers CountingStandardHandlers() {
     g_handled.Count(Method::Vendor, sender);
   };
   return handlers;
-}
-
-template <typename Condition>
-bool PollUntil(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
 }
 
 std::string UuidOf(const LabPeer& camera) {
@@ -344,11 +333,13 @@ TEST_F(DiscoveryEndToEnd, FaultyRepliesAddNothingAndDiscoveryGoesOn) {
   EXPECT_EQ(CodesFor({malformed[0].Id}), std::vector<CameraNotifyCode>{CAMERA_ADDED});
 
   // The oversize camera has sent its three replies; they are too long to receive.
-  ASSERT_TRUE(PollUntil([&] {
-    std::optional<SimDiscoveryCounts> now = SimCameraCounts(kOversize);
-    return now && now->VendorSearches > asked->VendorSearches && now->Probes > asked->Probes &&
-           now->MSearches > asked->MSearches;
-  }));
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        std::optional<SimDiscoveryCounts> now = SimCameraCounts(kOversize);
+        return now && now->VendorSearches > asked->VendorSearches && now->Probes > asked->Probes &&
+               now->MSearches > asked->MSearches;
+      },
+      kDeadline));
   // Its normal replies of the next round come after them on the same paths: once
   // they are handled, the long ones were dropped before any handler saw them.
   ASSERT_TRUE(SetSimCameraOptions(

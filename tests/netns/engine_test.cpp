@@ -15,6 +15,7 @@
 #include "discovery/ssdp.h"
 #include "discovery/vendor_broadcast.h"
 #include "tests/support/netns_thread.h"
+#include "tests/support/poll_until.h"
 #include "tests/support/recording_host.h"
 
 using namespace std::chrono_literals;
@@ -96,21 +97,15 @@ DiscoveryHandlers RecordingHandlers() {
   return handlers;
 }
 
+// Whether condition holds over the handled datagrams, checked under their lock.
 template <typename Condition>
 bool WaitForHandled(Condition condition, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    {
-      std::lock_guard lock(g_handled.mutex);
-      if (condition()) {
-        return true;
-      }
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
+  return PollUntil(
+      [&] {
+        std::lock_guard lock(g_handled.mutex);
+        return condition();
+      },
+      timeout);
 }
 
 class EngineTest : public testing::Test {

@@ -15,6 +15,7 @@
 #include "camera_web/http_credential.h"
 #include "discovery/camera_searcher.h"
 #include "tests/support/netns_thread.h"
+#include "tests/support/poll_until.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/sim_camera.h"
 
@@ -22,7 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kDeadline = 20s;
+constexpr std::chrono::milliseconds kDeadline = 20s;
 
 // The cameras of the lab file, by index.
 enum LabCamera : int {
@@ -41,18 +42,6 @@ struct RecordCopy {
   std::int32_t NeedUdpBroadcastData = 0;
   CameraThreadData* ThreadData = nullptr;  // valid while the record is in the table
 };
-
-template <typename Condition>
-bool PollUntil(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
 
 class InfoWorkerEndToEnd : public testing::Test {
  protected:
@@ -92,7 +81,7 @@ class InfoWorkerEndToEnd : public testing::Test {
   // The camera's record once discovery has made it.
   RecordCopy FoundRecord(LabCamera camera) {
     std::optional<RecordCopy> record;
-    EXPECT_TRUE(PollUntil([&] { return (record = RecordOf(camera)).has_value(); }))
+    EXPECT_TRUE(PollUntil([&] { return (record = RecordOf(camera)).has_value(); }, kDeadline))
         << "camera " << camera << " was not found";
     return record.value_or(RecordCopy{});
   }
@@ -100,10 +89,12 @@ class InfoWorkerEndToEnd : public testing::Test {
   // The camera's record once its last detail, the second DNS server, is stored.
   RecordCopy RecordWithDnsIp2(LabCamera camera, std::string_view dns_ip2) {
     std::optional<RecordCopy> record;
-    EXPECT_TRUE(PollUntil([&] {
-      record = RecordOf(camera);
-      return record && FieldText(record->Info.DnsIp2) == dns_ip2;
-    }));
+    EXPECT_TRUE(PollUntil(
+        [&] {
+          record = RecordOf(camera);
+          return record && FieldText(record->Info.DnsIp2) == dns_ip2;
+        },
+        kDeadline));
     return record.value_or(RecordCopy{});
   }
 
@@ -264,7 +255,7 @@ TEST_F(InfoWorkerEndToEnd, StopEndsWorkersWithinOneWait) {
   // camera's worker waits for the answer to its first request.
   CameraThreadData* monitoring = RecordWithDnsIp2(kAnswering, "192.168.7.3").ThreadData;
   CameraThreadData* waiting = FoundRecord(kSilent).ThreadData;
-  ASSERT_TRUE(PollUntil([] { return !SimCameraRequests(kSilent).empty(); }));
+  ASSERT_TRUE(PollUntil([] { return !SimCameraRequests(kSilent).empty(); }, kDeadline));
   ASSERT_NE(monitoring, nullptr);
   ASSERT_NE(waiting, nullptr);
 

@@ -21,6 +21,7 @@
 #include "camera_web/camera_request.h"
 #include "camera_web/http_credential.h"
 #include "tests/support/netns_thread.h"
+#include "tests/support/poll_until.h"
 #include "tests/support/sim_control.h"
 
 using namespace std::chrono_literals;
@@ -153,15 +154,9 @@ bool CameraSent(const std::vector<std::uint8_t>& picture) {
   return AskCamera("snapshots").find('"' + Base64Of(picture) + '"') != std::string::npos;
 }
 
+// The simulator is polled: it cannot signal us.
 bool WaitForCamera(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + kDeadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(20ms);  // the simulator is polled: it cannot signal us
-  }
-  return true;
+  return PollUntil(condition, kDeadline, 20ms);
 }
 
 std::chrono::milliseconds TimeToStop(SnapshotThreadData& job) {
