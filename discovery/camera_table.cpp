@@ -144,9 +144,3 @@ void StopCameraThreads(RetiredCameras& records) {
   }
   records.clear();
 }
-
-void IdleCameraWorker(CameraThreadData* data) {
-  data->Started.Set();
-  data->Stop.Wait();
-  data->Stopped.Set();
-}

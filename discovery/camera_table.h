@@ -92,6 +92,3 @@ void StartCameraThread(MySearchResult* record);
 // once), waits for each in order and frees the records. Never call it with the
 // table lock held.
 void StopCameraThreads(RetiredCameras& records);
-
-// A worker that only takes part in the start and stop handshake.
-void IdleCameraWorker(CameraThreadData* data);

@@ -17,6 +17,7 @@
 #include "discovery/camera_searcher.h"
 #include "resources/resource_ids.h"
 #include "tests/gui/gui_test_support.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

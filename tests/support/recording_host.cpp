@@ -27,6 +27,12 @@ bool RecordingHost::WaitUntil(
   return m_posted.wait_for(lock, timeout, [&] { return condition(m_notifications); });
 }
 
+void IdleCameraWorker(CameraThreadData* data) {
+  data->Started.Set();
+  data->Stop.Wait();
+  data->Stopped.Set();
+}
+
 CCameraSearcher* NewTableOnlySearcher(CameraTableHost& host, CameraWorkerProc worker) {
   auto* searcher = new CCameraSearcher;
   searcher->m_host = &host;

@@ -36,6 +36,10 @@ class RecordingHost : public CameraTableHost {
   std::vector<Notification> m_notifications;
 };
 
+// A camera worker that only takes part in the start and stop handshake: for
+// tables whose cameras must not be contacted.
+void IdleCameraWorker(CameraThreadData* data);
+
 // A searcher with a camera table only: no interfaces, sockets or threads, and
 // camera workers that only take part in the handshake unless worker is given.
 CCameraSearcher* NewTableOnlySearcher(CameraTableHost& host, CameraWorkerProc worker = nullptr);
