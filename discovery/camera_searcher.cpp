@@ -35,8 +35,7 @@ void DispatchDatagram(DiscoveryMethod method, SocketThreadData& data,
     searcher->m_handlers.Broadcast(sender_text, buffer, searcher);
     return;
   }
-  std::vector<std::uint8_t> hardware =
-      platform::ResolveHardwareAddress(data.InterfaceAddress, sender);
+  std::vector<std::uint8_t> hardware = platform::ResolveHardwareAddress(data.Link, sender);
   if (data.Stop.IsSet()) {
     return;
   }
@@ -85,6 +84,7 @@ void StartReceiveThread(CCameraSearcher* searcher, DiscoveryMethod method,
   data->Searcher = searcher;
   data->Socket = socket;
   data->InterfaceAddress = address;
+  data->Link = platform::FindLocalInterface(address);
   data->Port = port;
   SocketThreadData* started = data.get();
   threads.push_back(std::move(data));

@@ -41,6 +41,7 @@ struct SocketThreadData {
   CCameraSearcher* Searcher = nullptr;
   platform::SocketHandle Socket = platform::kInvalidSocket;
   platform::Ipv4Address InterfaceAddress = 0;
+  platform::LocalInterface Link;  // the interface, looked up once for the thread's life
   std::uint16_t Port = 0;
   platform::ManualResetEvent Started;
   platform::ManualResetEvent Stop;

@@ -40,27 +40,6 @@ void ForEachInterface(Visit visit) {
   ::freeifaddrs(list);
 }
 
-struct LocalInterface {
-  std::string Name;  // empty when no interface holds the address
-  Ipv4Address Netmask = 0;
-};
-
-LocalInterface FindLocalInterface(Ipv4Address address) {
-  LocalInterface found;
-  ForEachInterface([&](const ifaddrs& entry) {
-    if (entry.ifa_addr->sa_family == AF_INET &&
-        reinterpret_cast<const sockaddr_in*>(entry.ifa_addr)->sin_addr.s_addr == address) {
-      found.Name = entry.ifa_name;
-      if (entry.ifa_netmask != nullptr) {
-        found.Netmask = reinterpret_cast<const sockaddr_in*>(entry.ifa_netmask)->sin_addr.s_addr;
-      }
-      return true;
-    }
-    return false;
-  });
-  return found;
-}
-
 // Looks remote up in the neighbour table of device; empty when it has no valid entry.
 std::vector<std::uint8_t> LookUpNeighbour(const std::string& device, Ipv4Address remote) {
   std::vector<std::uint8_t> hardware;
@@ -107,22 +86,34 @@ std::vector<Ipv4Address> LocalInterfaceAddresses() {
   return addresses;
 }
 
-std::string InterfaceNameFor(Ipv4Address address) {
-  return FindLocalInterface(address).Name;
+LocalInterface FindLocalInterface(Ipv4Address address) {
+  LocalInterface found;
+  ForEachInterface([&](const ifaddrs& entry) {
+    if (entry.ifa_addr->sa_family == AF_INET &&
+        reinterpret_cast<const sockaddr_in*>(entry.ifa_addr)->sin_addr.s_addr == address) {
+      found.Name = entry.ifa_name;
+      found.Address = address;
+      if (entry.ifa_netmask != nullptr) {
+        found.Netmask = reinterpret_cast<const sockaddr_in*>(entry.ifa_netmask)->sin_addr.s_addr;
+      }
+      return true;
+    }
+    return false;
+  });
+  return found;
 }
 
-std::vector<std::uint8_t> ResolveHardwareAddress(Ipv4Address local, Ipv4Address remote) {
-  LocalInterface link = FindLocalInterface(local);
+std::vector<std::uint8_t> ResolveHardwareAddress(const LocalInterface& link, Ipv4Address remote) {
   if (link.Name.empty()) {
     return {};
   }
   std::vector<std::uint8_t> hardware = LookUpNeighbour(link.Name, remote);
   // ARP reaches only the interface's own subnet: for any other sender (one
   // behind a router) a request is never answered, so it is not waited for.
-  if (!hardware.empty() || (remote & link.Netmask) != (local & link.Netmask)) {
+  if (!hardware.empty() || (remote & link.Netmask) != (link.Address & link.Netmask)) {
     return hardware;
   }
-  TriggerResolution(local, remote);
+  TriggerResolution(link.Address, remote);
   const auto deadline = std::chrono::steady_clock::now() + kResolveTimeout;
   while (hardware.empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(kResolvePollInterval);

@@ -18,15 +18,21 @@ using HardwareAddress = std::array<std::uint8_t, 6>;
 // Linux systems, so the interfaces are enumerated instead.)
 std::vector<Ipv4Address> LocalInterfaceAddresses();
 
-// The name of the interface holding address; empty when none does.
-std::string InterfaceNameFor(Ipv4Address address);
+// The interface that holds a local address.
+struct LocalInterface {
+  std::string Name;  // empty when no interface holds the address
+  Ipv4Address Address = 0;
+  Ipv4Address Netmask = 0;
+};
 
-// The hardware address of remote as seen from the interface holding local: taken
+LocalInterface FindLocalInterface(Ipv4Address address);
+
+// The hardware address of remote as seen from the local interface link: taken
 // from the kernel's neighbour table, or, when not there, resolved by the kernel (an
 // ARP request) with a wait of about one second at most; a sender outside the
 // interface's subnet is only looked up, since ARP cannot reach it. Empty on failure.
 // Blocks the calling thread for the wait.
-std::vector<std::uint8_t> ResolveHardwareAddress(Ipv4Address local, Ipv4Address remote);
+std::vector<std::uint8_t> ResolveHardwareAddress(const LocalInterface& link, Ipv4Address remote);
 
 // The hardware address of the last non-loopback adapter that has one, in
 // enumeration order; all zero when there is none.

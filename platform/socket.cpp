@@ -98,7 +98,7 @@ bool BindSocket(SocketHandle socket, Ipv4Address address, std::uint16_t port) {
 bool BindToInterfacePort(SocketHandle socket, Ipv4Address interface_address, std::uint16_t port) {
   // A socket bound to a unicast address receives no broadcast on Linux; bound to
   // the any-address and to the device, it receives both, from that device only.
-  std::string device = InterfaceNameFor(interface_address);
+  std::string device = FindLocalInterface(interface_address).Name;
   if (device.empty() || ::setsockopt(socket, SOL_SOCKET, SO_BINDTODEVICE, device.c_str(),
                                      static_cast<socklen_t>(device.size())) != 0) {
     return false;
