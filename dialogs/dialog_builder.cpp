@@ -14,6 +14,26 @@
 
 namespace {
 
+// The templates' OK (1) and Cancel (2) commands become wx's own, so that Enter
+// and Escape reach them.
+wxWindowID WindowIdOf(int template_id) {
+  switch (template_id) {
+    case IDOK:
+      return wxID_OK;
+    case IDCANCEL:
+      return wxID_CANCEL;
+    case kStaticId:
+      return wxID_STATIC;
+    default:
+      return template_id;
+  }
+}
+
+// The 8-point sans font that the templates' dialog units are measured with.
+wxFont DialogFont() {
+  return wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+}
+
 wxWindow* CreateControl(wxDialog& dialog, const ControlTemplate& control, bool first_radio) {
   wxWindowID id = WindowIdOf(control.Id);
   wxPoint position = dialog.ConvertDialogToPixels(wxPoint(control.X, control.Y));
@@ -57,23 +77,6 @@ wxWindow* CreateControl(wxDialog& dialog, const ControlTemplate& control, bool f
 }
 
 }  // namespace
-
-wxWindowID WindowIdOf(int template_id) {
-  switch (template_id) {
-    case IDOK:
-      return wxID_OK;
-    case IDCANCEL:
-      return wxID_CANCEL;
-    case kStaticId:
-      return wxID_STATIC;
-    default:
-      return template_id;
-  }
-}
-
-wxFont DialogFont() {
-  return wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
-}
 
 void BuildDialogFromTemplate(wxDialog& dialog, const DialogTemplate& dialog_template) {
   dialog.SetTitle(wxString::FromUTF8(dialog_template.Caption));
