@@ -12,12 +12,14 @@ import struct
 import subprocess
 import sys
 
+import firmware_upload
 import network_settings
 import netns
 import snapshot
 import ssdp
 import vendor
 import ws_discovery
+from blackhole import BlackholeListener
 from event_loop import READ
 from http_server import HTTP_FAULTS, HttpListener
 
@@ -31,6 +33,8 @@ OTHER_HOST_MAC = bytes.fromhex("02EEEEEEEE01")
 OVERSIZE_BYTES = 12000
 KEPT_REQUESTS = 500
 KEPT_SNAPSHOTS = 4
+KEPT_UPLOADS = 100
+KEPT_DATAGRAMS = 50
 
 
 def _is_port(value):
@@ -76,6 +80,8 @@ OPTION_CHECKS = {
     "snapshot_fault": lambda v: v in snapshot.SNAPSHOT_FAULTS,
     "snapshot_size": lambda v: snapshot.parse_size(v) is not None,
     "snapshot_length": lambda v: isinstance(v, int) and not isinstance(v, bool) and 0 <= v < 10**12,
+    "firmware_fault": lambda v: v in firmware_upload.FIRMWARE_FAULTS,
+    "firmware_read_rate": lambda v: _is_number(v) and v > 0,
 }
 # What the lab itself uses of a camera's entry; not options of the camera.
 LAB_KEYS = ("link", "address", "mac", "prefix", "netns", "host_address")
@@ -139,6 +145,7 @@ class Camera:
             "http_fault": "none", "http_delay": 3.0, "http_segments": 3, "http_segment_pause": 0.1,
             "snapshot_fault": "none", "snapshot_size": "320x240",
             "snapshot_length": snapshot.HUGE_LENGTH,
+            "firmware_fault": "none", "firmware_read_rate": 200000,
         }
         self.settings = {
             "dhcpenable": 0, "netip": self.address,
@@ -154,10 +161,12 @@ class Camera:
         self.requests = collections.deque(maxlen=KEPT_REQUESTS)
         self.snapshot_count = 0
         self.snapshots = collections.deque(maxlen=KEPT_SNAPSHOTS)
+        self.uploads = collections.deque(maxlen=KEPT_UPLOADS)  # outcomes, see firmware_upload.py
+        self.datagrams = collections.deque(maxlen=KEPT_DATAGRAMS)  # vendor datagrams to our MAC
         self.message_number = 0
         self.sockets = {}
         self.listener = None
-        self.listener_port = None
+        self.listener_kind = None  # (port, blackhole) of the listener, None without one
         self.silent_connections = set()  # connections holding a request unanswered
         self.update(entry)
 
@@ -225,24 +234,31 @@ class Camera:
         return sock
 
     def _reconcile_listener(self):
-        """A listener on web_port unless the camera refuses connections."""
-        wanted = None if self.options["http_fault"] == "refuse" else self.options["web_port"]
-        if wanted == self.listener_port:
+        """A listener on web_port unless the camera refuses connections; one
+        that never completes a connection for a blackhole."""
+        fault = self.options["http_fault"]
+        wanted = None if fault == "refuse" else (self.options["web_port"], fault == "blackhole")
+        if wanted == self.listener_kind:
             return
         if self.listener:
             self.listener.close()
             self.listener = None
-            self.listener_port = None
+            self.listener_kind = None
         if wanted is None:
+            return
+        port, blackhole = wanted
+        if blackhole:
+            self.listener = BlackholeListener(self.netns, port)
+            self.listener_kind = wanted
             return
         with netns.inside(self.netns):
             sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
             sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-            sock.bind(("0.0.0.0", wanted))
+            sock.bind(("0.0.0.0", port))
             sock.listen(64)
         sock.setblocking(False)
         self.listener = HttpListener(self, sock, self.loop)
-        self.listener_port = wanted
+        self.listener_kind = wanted
 
     def close(self):
         if self.listener:
@@ -275,6 +291,8 @@ class Camera:
     # --- vendor protocol ------------------------------------------------------
 
     def on_vendor(self, data, source):
+        if vendor.addressed_to(data, self.mac):
+            self.datagrams.append(data)
         parsed = vendor.parse(data)
         counts = self.counts["vendor"]
         if parsed is None:

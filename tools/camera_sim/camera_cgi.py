@@ -27,6 +27,7 @@ class Answer:
     body_sent: Optional[int] = None  # only the first body_sent bytes of the body go out
     split: bool = False  # the header and the body go out as separate segments
     ending: str = "finish"  # after sending: "finish" (close our side), "hold" (stay open), "close"
+    silent: bool = False  # nothing goes out; the connection stays open as with "hold"
 
 
 def _query_keys(query):

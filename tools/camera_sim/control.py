@@ -9,6 +9,8 @@ Requests ("camera" is the camera's index or its MAC address text):
   {"op": "requests", "camera": C, "clear": false}  recorded HTTP requests, base64
   {"op": "counts", "camera": C, "clear": false}    datagrams received per protocol
   {"op": "snapshots", "camera": C}                 pictures served so far, the last ones base64
+  {"op": "uploads", "camera": C, "clear": false}   firmware uploads: file, length, sha256, outcome
+  {"op": "datagrams", "camera": C, "clear": false} vendor datagrams sent to the camera's MAC, base64
   {"op": "announce", "camera": C, "message": "hello"|"bye"|"alive"|"byebye",
    "to": "address:port"}                           "to" is optional (multicast)
 Responses carry "ok": true and the data, or "ok": false and "error".
@@ -101,6 +103,16 @@ class ControlServer:
         if op == "snapshots":
             return {"served": camera.snapshot_count, "snapshots": [
                 base64.b64encode(picture).decode("ascii") for picture in camera.snapshots]}
+        if op == "uploads":
+            uploads = [dict(upload) for upload in camera.uploads]
+            if request.get("clear"):
+                camera.uploads.clear()
+            return {"uploads": uploads}
+        if op == "datagrams":
+            datagrams = [base64.b64encode(d).decode("ascii") for d in camera.datagrams]
+            if request.get("clear"):
+                camera.datagrams.clear()
+            return {"datagrams": datagrams}
         if op == "announce":
             camera.announce(request.get("message"), parse_destination(request.get("to")))
             return {}

@@ -5,6 +5,7 @@ Fault modes (option http_fault):
   none       answers at once
   refuse     no listener: connections are refused (the camera handles this
              by closing its listening socket, see camera.py)
+  blackhole  connection attempts get no answer at all (blackhole.py)
   silent     accepts and reads, never answers, keeps the connection open;
              when the mode changes at run time, the held requests are answered
              under the new mode
@@ -14,6 +15,10 @@ Fault modes (option http_fault):
              seconds apart
   oversize   pads the answer's body to more than 10239 bytes (the asked
              values come first)
+
+A request to the firmware upload path hands the connection's reading over to
+firmware_upload.Upload once its head is in: the body is streamed, and only the
+request head and the part head are recorded, with the count of body bytes.
 
 The snapshot's own fault modes (option snapshot_fault) come with its answer
 (camera_cgi.get_snapshot): an announced length other than the body's, part of
@@ -26,9 +31,10 @@ import binascii
 import socket
 
 import camera_cgi
+import firmware_upload
 from event_loop import READ, WRITE
 
-HTTP_FAULTS = ("none", "refuse", "silent", "slow", "close", "segmented", "oversize")
+HTTP_FAULTS = ("none", "refuse", "blackhole", "silent", "slow", "close", "segmented", "oversize")
 OVERSIZE_BYTES = 12000
 MAX_HEADER_BYTES = 65536
 DRAIN_SECONDS = 10.0
@@ -122,6 +128,7 @@ class HttpConnection:
         self.loop = loop
         self.received = bytearray()
         self.record = None
+        self.upload = None  # a firmware upload, from its request head on
         self.state = "reading"  # reading, waiting, answering, silent, draining, holding, closed
         self.held = None  # the request a silent camera holds: method, target, headers
         self.outgoing = []
@@ -134,6 +141,9 @@ class HttpConnection:
         loop.watch(sock, self, READ)
 
     def on_readable(self):
+        if self.upload and self.state == "reading":
+            self.upload.on_readable()
+            return
         try:
             data = self.sock.recv(65536)
         except (BlockingIOError, InterruptedError):
@@ -146,7 +156,8 @@ class HttpConnection:
             return
         if self.record is None:
             self.record = self.camera.new_request_record()
-        self.record += data
+        if not self.upload:  # an upload records its heads only
+            self.record += data
         if self.state != "reading":
             return
         self.received += data
@@ -156,8 +167,19 @@ class HttpConnection:
                 self.answer([format_answer(400, b"400 Bad Request\r\n", "text/plain")], "none")
             return
         method, target, headers, complete = request
-        if complete:
+        if method and target.partition("?")[0] == firmware_upload.PATH:
+            self.start_upload(method, target, headers)
+        elif complete:
             self.respond(method, target, headers)
+
+    def start_upload(self, method, target, headers):
+        head_end = self.received.find(b"\r\n\r\n") + 4
+        del self.record[head_end:]  # until now the record holds just what received holds
+        options = self.camera.options
+        self.upload = firmware_upload.Upload(self, (method, target, headers), authorized(
+            headers, options["user"], options["password"]))
+        early, self.received = self.received[head_end:], bytearray()
+        self.upload.start(early)
 
     def respond(self, method, target, headers):
         fault = self.camera.options["http_fault"]
@@ -174,9 +196,15 @@ class HttpConnection:
             answer = camera_cgi.Answer(400, b"400 Bad Request\r\n")
         elif not authorized(headers, options["user"], options["password"]):
             answer = camera_cgi.Answer(401, b"401 Unauthorized\r\n")
+        elif self.upload:
+            answer = self.upload.answer()
         else:
             path, _, query = target.partition("?")
             answer = camera_cgi.handle(self.camera, path, query)
+        if answer.silent:
+            self.ending = "hold"
+            self.finish()
+            return
         if fault == "oversize":
             answer = pad_body(answer)
         extra = ['WWW-Authenticate: Basic realm="IPCamera"'] if answer.status == 401 else []
@@ -261,6 +289,8 @@ class HttpConnection:
             return
         self.state = "closed"
         self.camera.silent_connections.discard(self)
+        if self.upload:
+            self.upload.closed()
         if self.timer:
             self.timer.cancel()
         self.loop.unwatch(self.sock)

@@ -8,6 +8,7 @@ own modules, so that a fault there shows.
 """
 
 import base64
+import hashlib
 import os
 import select
 import socket
@@ -17,6 +18,7 @@ import time
 import unittest
 
 import sim_client
+from multipart_body import MultipartBody
 
 IDENTIFIER = bytes.fromhex("1419D68A1DDF11BFA10F")
 IP_PKTINFO = 8  # Linux; the socket module of Python 3.11 lacks the name
@@ -96,6 +98,8 @@ def body_of(answer):
     return answer.partition(b"\r\n\r\n")[2]
 
 
+MSEARCH = (b'M-SEARCH * HTTP/1.1\r\nMX: 3\r\nST: upnp:rootdevice\r\n'
+           b'HOST: 239.255.255.250:1900\r\nMAN: "ssdp:discover"\r\n\r\n')
 SNAPSHOT_REQUEST = "GET /cgi-bin/get_snapshot.cgi HTTP/1.1"
 
 
@@ -131,6 +135,35 @@ def decoded(picture, *points):
             [tuple(int(v) for v in field.split(",")) for field in fields[2:]])
 
 
+BOUNDARY = "---------------------------7dc2e13607f2"
+PART_HEAD = (f"--{BOUNDARY}\r\nContent-Disposition: form-data; name=\"upfile\"; "
+             'filename="fw.bin"\r\nContent-Type: application/octet-stream\r\n\r\n').encode()
+CLOSING = f"\r\n--{BOUNDARY}--\r\n".encode()
+
+
+def upload_head(address, content_length, password="admin",
+                content_type=f"multipart/form-data; boundary={BOUNDARY}"):
+    """The request head of a firmware upload, as the program writes it."""
+    credential = base64.b64encode(f"admin:{password}".encode()).decode()
+    return (f"POST /cgi-bin/set_firmware.cgi HTTP/1.1\r\nHost: {address}:80\r\n"
+            f"Authorization: Basic {credential}\r\nContent-Type: {content_type}\r\n"
+            f"Content-Length: {content_length}\r\n\r\n").encode()
+
+
+def send_upload(address, head, body):
+    """A connection that has sent head and body (the camera may cut it short)."""
+    sock = socket.create_connection((address, 80), timeout=DEADLINE)
+    try:
+        sock.sendall(head + body)
+    except OSError:
+        pass
+    return sock
+
+
+def uploads(index):
+    return sim_client.checked({"op": "uploads", "camera": index, "clear": True})["uploads"]
+
+
 class SimulatorTest(unittest.TestCase):
     def setUp(self):
         self.cameras = cameras()
@@ -141,7 +174,7 @@ class SimulatorTest(unittest.TestCase):
             sim_client.checked({"op": "set", "camera": camera["index"], "options": {
                 "vendor_fault": "none", "http_fault": "none", "snapshot_fault": "none",
                 "snapshot_size": "320x240", "snapshot_length": 4000000000,
-                "http_segment_pause": 0.1}})
+                "http_segment_pause": 0.1, "firmware_fault": "none"}})
 
     def test_vendor_search_is_answered_by_broadcast_with_the_exact_reply(self):
         gate = self.cameras[0]
@@ -199,11 +232,9 @@ class SimulatorTest(unittest.TestCase):
                 self.assertIn('xmlns:SOAP-ENV="http://www.w3.org/2003/05/soap-envelope"', text)
 
     def test_msearch_gets_search_response(self):
-        msearch = (b'M-SEARCH * HTTP/1.1\r\nMX: 3\r\nST: upnp:rootdevice\r\n'
-                   b'HOST: 239.255.255.250:1900\r\nMAN: "ssdp:discover"\r\n\r\n')
         lobby = self.cameras[1]
         with udp_socket(1900, host_address()) as sock:
-            sock.sendto(msearch, ("239.255.255.250", 1900))
+            sock.sendto(MSEARCH, ("239.255.255.250", 1900))
             replies = receive_until(sock, lambda got: any(
                 s[0] == lobby["address"] for _, s, _ in got))
         text = next(d for d, s, _ in replies if s[0] == lobby["address"]).decode()
@@ -385,6 +416,203 @@ class SimulatorTest(unittest.TestCase):
         self.assertTrue(wait_until(lambda: settings()["address"] == old))
         self.assertEqual(settings()["prefix"], 16)
         self.assertEqual(settings()["settings"]["gateway"], "10.77.0.1")
+
+    def test_multipart_body_checks_out_however_it_arrives(self):
+        data = bytes(range(256)) + CLOSING[:-1]  # the file may hold most of the closing
+        body = PART_HEAD + data + CLOSING
+        splits = [[body], list(body[i:i + 1] for i in range(len(body)))]
+        splits += [[body[:cut], body[cut:]] for cut in range(1, len(body))]
+        for pieces in splits:
+            parser = MultipartBody(BOUNDARY.encode(), len(body))
+            for piece in pieces:
+                parser.feed(piece)
+            self.assertEqual(parser.verdict(), (True, ""), len(pieces[0]))
+            self.assertEqual((parser.filename, parser.file_length, parser.sha256),
+                             ("fw.bin", len(data), hashlib.sha256(data).hexdigest()))
+
+    def test_firmware_upload_is_streamed_checked_and_stored(self):
+        gate = self.cameras[0]
+        data = os.urandom(3 << 20)
+        body = PART_HEAD + data + CLOSING
+        head = upload_head(gate["address"], len(body))
+        sim_client.checked({"op": "requests", "camera": 0, "clear": True})
+        uploads(0)
+        with send_upload(gate["address"], head, body) as sock:
+            answer = receive_all(sock)
+        self.assertTrue(answer.startswith(b"HTTP/1.1 200 OK\r\n"))
+        self.assertEqual(body_of(answer), b"\r\nOK\r\n")
+        self.assertEqual(uploads(0), [{
+            "filename": "fw.bin", "length": len(data), "sha256": hashlib.sha256(data).hexdigest(),
+            "content_length": len(body), "received": len(body), "ok": True, "reason": ""}])
+        recorded = sim_client.checked({"op": "requests", "camera": 0})["requests"]
+        self.assertEqual([base64.b64decode(r) for r in recorded],
+                         [head + PART_HEAD + f"[{len(body)} body bytes received]".encode()])
+
+    def test_faulty_uploads_are_answered_without_ok_and_say_why(self):
+        gate = self.cameras[0]
+        good = PART_HEAD + b"firmware" + CLOSING
+        cases = [  # body, Content-Length, password, content type, status, what the record says
+            (PART_HEAD.replace(b"7dc2", b"7dc3", 1) + b"x" + CLOSING, None, "admin", None, 200,
+             "boundary line"),
+            (PART_HEAD.replace(b'"upfile"', b'"file"') + b"x" + CLOSING, None, "admin", None, 200,
+             "Content-Disposition"),
+            (PART_HEAD.replace(b"octet-stream", b"x-binary") + b"x" + CLOSING, None, "admin", None,
+             200, "application/octet-stream"),
+            (PART_HEAD + b"firmware" + CLOSING[:-4] + b"\r\n", None, "admin", None, 200,
+             "closing"),
+            (good, len(good) - 1, "admin", None, 200, "closing"),
+            (good, None, "admin", "multipart/form-data", 200, "boundary"),
+            (good, None, "wrong", None, 401, "not authorized"),
+        ]
+        for body, length, password, content_type, status, reason in cases:
+            with self.subTest(reason=reason, length=length, content_type=content_type):
+                uploads(0)
+                head = upload_head(gate["address"], length or len(body), password,
+                                   content_type or f"multipart/form-data; boundary={BOUNDARY}")
+                with send_upload(gate["address"], head, body) as sock:
+                    answer = receive_all(sock)
+                self.assertEqual(answer.split(b" ")[1], str(status).encode())
+                self.assertNotIn(b"\r\nOK\r\n", answer)
+                (stored,) = uploads(0)
+                self.assertFalse(stored["ok"])
+                self.assertIn(reason, stored["reason"])
+
+    def test_firmware_fault_modes(self):
+        gate = self.cameras[0]
+        data = os.urandom(600000)
+        body = PART_HEAD + data + CLOSING
+        head = upload_head(gate["address"], len(body))
+        uploads(0)
+
+        def fault(**options):
+            sim_client.checked({"op": "set", "camera": 0, "options": options})
+
+        fault(firmware_fault="reject")
+        with send_upload(gate["address"], head, body) as sock:
+            self.assertEqual(body_of(receive_all(sock)), b"\r\nNG\r\n")
+        self.assertEqual([(u["ok"], u["length"]) for u in uploads(0)], [(False, len(data))])
+
+        for firmware_fault, http_fault in (("silent", "none"), ("none", "close")):
+            fault(firmware_fault=firmware_fault, http_fault=http_fault)
+            with send_upload(gate["address"], head, body) as sock:
+                self.assertTrue(wait_until(lambda: sim_client.checked(
+                    {"op": "uploads", "camera": 0})["uploads"]))
+                sock.settimeout(0.5)
+                if http_fault == "close":
+                    self.assertEqual(sock.recv(65536), b"")
+                else:
+                    with self.assertRaises(socket.timeout):  # neither an answer nor a close
+                        sock.recv(65536)
+            self.assertEqual([(u["ok"], u["received"]) for u in uploads(0)], [(True, len(body))])
+
+        fault(firmware_fault="close_mid", http_fault="none")
+        with send_upload(gate["address"], head, body) as sock:
+            try:
+                self.assertEqual(receive_all(sock), b"")
+            except ConnectionResetError:
+                pass
+        (stored,) = uploads(0)
+        self.assertEqual((stored["ok"], stored["received"]), (False, len(body) // 2))
+
+        fault(firmware_fault="slow_reader", firmware_read_rate=len(body))
+        started = time.monotonic()
+        with send_upload(gate["address"], head, body) as sock:
+            answer = receive_all(sock)
+        # At most one read's worth (64 KiB) comes before the reading is paced.
+        self.assertGreater(time.monotonic() - started, 0.7)
+        self.assertEqual(body_of(answer), b"\r\nOK\r\n")
+        self.assertEqual([u["sha256"] for u in uploads(0)], [hashlib.sha256(data).hexdigest()])
+
+    def test_vendor_datagrams_to_the_camera_are_kept(self):
+        gate = self.cameras[0]
+        gate_mac = bytes.fromhex(gate["mac"].replace(":", ""))
+        search = IDENTIFIER + b"\xff" * 6 + host_mac() + b"\x00\x02\x02\x01"
+        to_gate = [IDENTIFIER + gate_mac + host_mac() + b"\x00\x02\x02\x01",
+                   IDENTIFIER + gate_mac]  # short and malformed, kept all the same
+        other = IDENTIFIER + bytes.fromhex("02EEEEEEEE01") + host_mac() + b"\x00\x02\x02\x01"
+        sim_client.checked({"op": "datagrams", "camera": 0, "clear": True})
+        with udp_socket(8992) as sock:
+            for datagram in (search, to_gate[0], other, to_gate[1]):
+                sock.sendto(datagram, ("255.255.255.255", 8992))
+
+        def kept():
+            return [base64.b64decode(d) for d in sim_client.checked(
+                {"op": "datagrams", "camera": 0})["datagrams"]]
+        self.assertTrue(wait_until(lambda: len(kept()) >= 2))
+        self.assertEqual(sim_client.checked({"op": "datagrams", "camera": 0, "clear": True}),
+                         {"ok": True, "datagrams": [base64.b64encode(d).decode() for d in to_gate]})
+        self.assertEqual(kept(), [])
+
+    def test_blackhole_camera_leaves_connects_pending_until_it_listens_again(self):
+        gate = self.cameras[0]
+        sim_client.checked({"op": "set", "camera": 0, "options": {"http_fault": "blackhole"}})
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as sock:
+            sock.setblocking(False)
+            self.assertNotEqual(sock.connect_ex((gate["address"], 80)), 0)
+            # Past the first SYN retransmission: still neither connected, refused nor reset.
+            self.assertEqual(select.select([], [sock], [sock], 1.5), ([], [], []))
+            sim_client.checked({"op": "set", "camera": 0, "options": {"http_fault": "none"}})
+            # The next retransmission finds a listener.
+            self.assertEqual(select.select([], [sock], [], 10.0)[1], [sock])
+            self.assertEqual(sock.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR), 0)
+        _, answer, _ = http_exchange(gate["address"], 80,
+                                     "GET /cgi-bin/get_maintenance.cgi?name HTTP/1.1",
+                                     "admin", "admin")
+        self.assertEqual(body_of(answer), b"name=Gate\r\n")
+
+    def test_camera_switched_to_dhcp_answers_from_its_dhcp_address(self):
+        roamer = self.cameras[3]
+        roamer_mac = bytes.fromhex(roamer["mac"].replace(":", ""))
+        static, leased = roamer["address"], "10.77.1.77"
+
+        def vendor_settings(dhcp, address):
+            payload = (b"\x02\x02" + bytes([dhcp]) + b"\x02\x03" + socket.inet_aton(address)
+                       + b"\x02\x04" + bytes([255, 255, 255, 0])
+                       + b"\x02\x05" + bytes([10, 77, 1, 1]) + b"\x02\x06" + bytes([10, 77, 1, 1])
+                       + b"\x02\x07" + bytes(4))
+            message = IDENTIFIER + roamer_mac + host_mac() + b"\x00\x21" + payload
+            with udp_socket(8992) as sock:
+                sock.sendto(message, ("255.255.255.255", 8992))
+
+        def by_http(query):
+            address = sim_client.checked({"op": "settings", "camera": 3})["address"]
+            http_exchange(address, 80, f"GET /cgi-bin/set_ipaddr.cgi?{query} HTTP/1.1",
+                          "admin", "admin")
+
+        def search_reply():
+            request = IDENTIFIER + b"\xff" * 6 + host_mac() + b"\x00\x02\x02\x01"
+            with udp_socket(8992) as sock:
+                sock.sendto(request, ("255.255.255.255", 8992))
+                replies = receive_until(sock, lambda got: any(
+                    d[16:22] == roamer_mac for d, _, _ in got))
+            return next((d, s) for d, s, _ in replies if d[16:22] == roamer_mac)
+
+        def moved_to(address):
+            return wait_until(lambda: sim_client.checked(
+                {"op": "settings", "camera": 3})["address"] == address)
+
+        self.addCleanup(by_http, f"dhcpenable=0&netip={static}&netmask=255.255.255.0"
+                        "&gateway=10.77.1.1&dnsip1=10.77.1.1&dnsip2=0.0.0.0")
+        for way, to_dhcp in (("http", lambda: by_http("dhcpenable=1")),
+                             ("vendor", lambda: vendor_settings(1, "0.0.0.0"))):
+            with self.subTest(way=way):
+                vendor_settings(0, static)  # a static camera first, moved there by the message
+                self.assertTrue(moved_to(static))
+                to_dhcp()
+                self.assertTrue(moved_to(leased))
+                data, source = search_reply()
+                self.assertEqual(source, (leased, 8992))
+                # The DHCP flag (item 5), then netip (item 6) as leased.
+                self.assertIn(b"\x05\x01\x06" + socket.inet_aton(leased), data)
+                with udp_socket(1900, host_address()) as sock:
+                    sock.sendto(MSEARCH, ("239.255.255.250", 1900))
+                    replies = receive_until(sock, lambda got: any(
+                        s[0] == leased for _, s, _ in got))
+                self.assertIn(f"LOCATION: http://{leased}/tvdevicedesc.xml".encode(),
+                              next(d for d, s, _ in replies if s[0] == leased))
+                _, answer, _ = http_exchange(leased, 80, "GET /cgi-bin/get_ipaddr.cgi?netip"
+                                             " HTTP/1.1", "admin", "admin")
+                self.assertEqual(body_of(answer), f"netip={leased}\r\n".encode())
 
 
 if __name__ == "__main__":

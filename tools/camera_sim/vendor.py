@@ -33,6 +33,12 @@ def packet(target, sender, payload):
     return IDENTIFIER + target + sender + struct.pack(">H", len(payload)) + payload
 
 
+def addressed_to(datagram, mac):
+    """Whether the datagram carries this protocol's identifier and names mac as
+    its target, however short or malformed the rest."""
+    return datagram[:10] == IDENTIFIER and datagram[10:16] == mac
+
+
 def parse(datagram):
     """(target, sender, payload) of a packet of this protocol, else None. The
     payload is what the length field claims, as far as the datagram holds it."""
