@@ -208,3 +208,26 @@ RefusingPort::RefusingPort() {
 RefusingPort::~RefusingPort() {
   ::close(m_socket);
 }
+
+StalledPort::StalledPort() {
+  m_listener = BindLoopback(m_port);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(m_port);
+  m_queued = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // A queue of one, full once this connection waits in it to be accepted.
+  if (::listen(m_listener, 0) != 0 || m_queued < 0 ||
+      ::connect(m_queued, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    throw std::runtime_error("cannot fill a loopback listener's queue");
+  }
+  pollfd entry{m_listener, POLLIN, 0};
+  if (::poll(&entry, 1, 10000) != 1) {
+    throw std::runtime_error("the queued connection never reached the listener's queue");
+  }
+}
+
+StalledPort::~StalledPort() {
+  ::close(m_queued);
+  ::close(m_listener);
+}

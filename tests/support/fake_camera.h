@@ -89,3 +89,19 @@ class RefusingPort {
   std::uint16_t m_port = 0;
 };
 
+// A port on 127.0.0.1 where a connect never completes: its listener's queue of
+// one is taken by a connection that is never accepted, so the system drops
+// every further connection request.
+class StalledPort {
+ public:
+  StalledPort();
+  ~StalledPort();
+  StalledPort(const StalledPort&) = delete;
+  StalledPort& operator=(const StalledPort&) = delete;
+  std::uint16_t Port() const { return m_port; }
+
+ private:
+  int m_listener = -1;
+  int m_queued = -1;
+  std::uint16_t m_port = 0;
+};
