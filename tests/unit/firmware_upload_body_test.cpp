@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "camera_web/firmware_upgrade_worker.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -38,7 +43,8 @@ struct LayoutCase {
 };
 
 TEST(FirmwareUploadBody, ChunkLayout) {
-  // "fw.bin": a part head of 151 bytes leaves room for 1256 file bytes in the first chunk.
+  // "fw.bin": a part head of 151 bytes leaves room for 1256 file bytes in the
+  // first chunk.
   const LayoutCase cases[] = {
       {0, {151 + 47}},
       {1, {152 + 47}},
@@ -83,6 +89,61 @@ TEST(FirmwareUploadBody, FileShorterThanItsSizeGivesNoChunk) {
   chunks.Begin(FirmwarePartHead("fw.bin"), 5000);
   auto shrunk = [](std::span<std::uint8_t> room) { return room.size() - 1; };
   EXPECT_TRUE(chunks.Next(shrunk).empty());
+}
+
+class FirmwareFileProblemTest : public testing::Test {
+ protected:
+  // The problem's text, "" when there is none.
+  static std::string ProblemOf(const std::string& path) {
+    return FirmwareFileProblem(path).value_or("");
+  }
+  static bool Says(const std::string& problem, const char* words) {
+    return problem.find(words) != std::string::npos;
+  }
+
+  std::string MakeFile(const std::string& path, std::uintmax_t size = 10) {
+    std::ofstream(path, std::ios::binary).put('x');
+    std::filesystem::resize_file(path,
+                                 size);  // sparse: large sizes take no room
+    return path;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(FirmwareFileProblemTest, AnOrdinaryFileHasNone) {
+  EXPECT_EQ(ProblemOf(MakeFile(dir.File("ipcam.bin"))), "");
+  EXPECT_EQ(ProblemOf(MakeFile(dir.File("empty.bin"), 0)), "");
+  // Only the file name goes into the request.
+  std::filesystem::create_directory(dir.File("say \"hi\""));
+  EXPECT_EQ(ProblemOf(MakeFile(dir.File("say \"hi\"/ipcam.bin"))), "");
+}
+
+TEST_F(FirmwareFileProblemTest, PathMustFitTheJob) {
+  std::string folder = dir.Path().string() + "/";
+  std::string longest = MakeFile(folder + std::string(255 - folder.size(), 'p'));
+  ASSERT_EQ(longest.size(), 255u);
+  EXPECT_EQ(ProblemOf(longest), "");
+  std::string too_long = MakeFile(folder + std::string(256 - folder.size(), 'p'));
+  EXPECT_TRUE(Says(ProblemOf(too_long), "longer than 255 bytes"));
+}
+
+TEST_F(FirmwareFileProblemTest, NameMustNotChangeThePartHead) {
+  for (const char* name : {"fw\".bin", "fw\r.bin", "fw\n.bin"}) {
+    EXPECT_TRUE(Says(ProblemOf(MakeFile(dir.File(name))), "double quote or a line break")) << name;
+  }
+}
+
+TEST_F(FirmwareFileProblemTest, FileMustOpen) {
+  EXPECT_TRUE(Says(ProblemOf(dir.File("missing.bin")), "cannot be opened"));
+  EXPECT_TRUE(Says(ProblemOf(dir.Path().string()), "cannot be opened")) << "a folder";
+}
+
+TEST_F(FirmwareFileProblemTest, SizeMustFitTheRequestsCounts) {
+  EXPECT_LT(kFirmwareFileSizeLimit, std::uint64_t{1} << 32);
+  EXPECT_EQ(ProblemOf(MakeFile(dir.File("largest.bin"), kFirmwareFileSizeLimit - 1)), "");
+  EXPECT_TRUE(
+      Says(ProblemOf(MakeFile(dir.File("too-large.bin"), kFirmwareFileSizeLimit)), "4 GiB"));
 }
 
 }  // namespace
