@@ -41,6 +41,20 @@ bool CameraConnection::SendRequest(std::string_view text) {
   return true;
 }
 
+WaitOutcome CameraConnection::WaitWritable(std::chrono::milliseconds timeout) {
+  if (m_socket == platform::kInvalidSocket) {
+    return WaitOutcome::Failed;
+  }
+  return platform::WaitWritable(m_socket, timeout);
+}
+
+int CameraConnection::SendSome(std::span<const std::uint8_t> bytes) {
+  if (m_socket == platform::kInvalidSocket) {
+    return -1;
+  }
+  return platform::SendStreamSome(m_socket, bytes);
+}
+
 WaitOutcome CameraConnection::WaitReadable(std::chrono::milliseconds timeout) {
   if (m_socket == platform::kInvalidSocket) {
     return WaitOutcome::Failed;

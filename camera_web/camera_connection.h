@@ -31,6 +31,12 @@ class CameraConnection {
   WaitOutcome WaitConnected(std::chrono::milliseconds timeout);
   // Sends the whole request; false when the socket refuses it.
   bool SendRequest(std::string_view text);
+  // For a request sent piece by piece once connected: waits for room to send,
+  // then sends what the socket takes now. SendSome returns the count taken
+  // (possibly fewer than offered), 0 when the socket had no room, -1 when it
+  // refuses the bytes.
+  WaitOutcome WaitWritable(std::chrono::milliseconds timeout);
+  int SendSome(std::span<const std::uint8_t> bytes);
   // Ready when data or the camera's close can be read; an error wins.
   WaitOutcome WaitReadable(std::chrono::milliseconds timeout);
   // Zero-fills the buffer and receives once, at most one byte less than its size.

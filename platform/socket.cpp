@@ -182,6 +182,14 @@ WaitOutcome WaitConnected(SocketHandle socket, std::chrono::milliseconds timeout
   return WaitOutcome::Ready;
 }
 
+WaitOutcome WaitWritable(SocketHandle socket, std::chrono::milliseconds timeout) {
+  short events = PollOnce(socket, POLLOUT, timeout);
+  if ((events & (POLLERR | POLLNVAL | POLLHUP)) != 0) {
+    return WaitOutcome::Failed;
+  }
+  return (events & POLLOUT) != 0 ? WaitOutcome::Ready : WaitOutcome::Pending;
+}
+
 bool StartTcpConnect(SocketHandle socket, Ipv4Address address, std::uint16_t port) {
   sockaddr_in in = MakeAddress(address, port);
   int result = ::connect(socket, reinterpret_cast<sockaddr*>(&in), sizeof in);
@@ -191,6 +199,14 @@ bool StartTcpConnect(SocketHandle socket, Ipv4Address address, std::uint16_t por
 int SendStream(SocketHandle socket, std::span<const std::uint8_t> data) {
   ssize_t sent = ::send(socket, data.data(), data.size(), MSG_NOSIGNAL);
   return sent < 0 ? -1 : static_cast<int>(sent);
+}
+
+int SendStreamSome(SocketHandle socket, std::span<const std::uint8_t> data) {
+  ssize_t sent = ::send(socket, data.data(), data.size(), MSG_NOSIGNAL);
+  if (sent >= 0) {
+    return static_cast<int>(sent);
+  }
+  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
 }
 
 int ReceiveStream(SocketHandle socket, std::span<std::uint8_t> buffer) {

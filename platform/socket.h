@@ -60,11 +60,19 @@ WaitOutcome WaitReadable(SocketHandle socket, std::chrono::milliseconds timeout)
 // Failed whether the system reports it as an error condition or as writability
 // with a pending socket error.
 WaitOutcome WaitConnected(SocketHandle socket, std::chrono::milliseconds timeout);
+// Waits at most timeout for room in a connected stream's send buffer; an error
+// condition or the peer's hang-up wins. Only one poll: for a stream that sends
+// chunk after chunk, once WaitConnected has found it connected.
+WaitOutcome WaitWritable(SocketHandle socket, std::chrono::milliseconds timeout);
 
 // Starts a non-blocking connect; false when it failed at once.
 bool StartTcpConnect(SocketHandle socket, Ipv4Address address, std::uint16_t port);
 // Sends bytes on a connected stream, without raising SIGPIPE. Returns the count sent or -1.
 int SendStream(SocketHandle socket, std::span<const std::uint8_t> data);
+// As SendStream on a non-blocking stream, but a full send buffer is not an error:
+// returns the count the stream took (possibly fewer than offered), 0 when it had
+// no room, -1 on error.
+int SendStreamSome(SocketHandle socket, std::span<const std::uint8_t> data);
 // Receives once from a connected stream. Returns the count, 0 at the peer's close, -1 on error.
 int ReceiveStream(SocketHandle socket, std::span<std::uint8_t> buffer);
 

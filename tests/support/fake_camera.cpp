@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -32,6 +33,22 @@ bool Readable(int fd) {
   return ::poll(&entry, 1, kPollMs) > 0;
 }
 
+// The size of the whole request: its head, and as many body bytes as its
+// Content-Length says. What was received so far while the head is incomplete.
+std::size_t RequestSize(const std::string& request) {
+  std::size_t head_end = request.find("\r\n\r\n");
+  if (head_end == std::string::npos) {
+    return request.size();
+  }
+  constexpr std::string_view kLength = "\r\nContent-Length: ";
+  std::size_t length_at = request.find(kLength);
+  std::size_t head_size = head_end + 4;
+  if (length_at == std::string::npos || length_at > head_end) {
+    return head_size;
+  }
+  return head_size + std::stoul(request.substr(length_at + kLength.size(), 10));
+}
+
 // "GET /vb.htm?getserialnum HTTP/1.1" gives "/vb.htm?getserialnum".
 std::string RequestTarget(const std::string& request) {
   std::size_t start = request.find(' ');
@@ -44,7 +61,7 @@ std::string RequestTarget(const std::string& request) {
 
 }  // namespace
 
-FakeCamera::FakeCamera() {
+FakeCamera::FakeCamera(BodyReading body_reading) : m_body_reading(body_reading) {
   m_listener = BindLoopback(m_port);
   if (::listen(m_listener, 16) != 0) {
     throw std::runtime_error("cannot listen on loopback");
@@ -116,18 +133,41 @@ void FakeCamera::Serve() {
   }
 }
 
-void FakeCamera::Handle(int connection) {
-  std::string request;
+void FakeCamera::Receive(int connection, std::string& request,
+                         const std::function<bool(const std::string&)>& done) {
   char chunk[4096];
-  while (!m_stop && request.find("\r\n\r\n") == std::string::npos) {
+  while (!m_stop && !done(request)) {
     if (!Readable(connection)) {
       continue;
     }
     ssize_t count = ::recv(connection, chunk, sizeof chunk, 0);
     if (count <= 0) {
-      break;
+      return;
     }
     request.append(chunk, static_cast<std::size_t>(count));
+  }
+}
+
+void FakeCamera::WaitForRelease() {
+  std::unique_lock lock(m_mutex);
+  m_changed.wait(lock, [&] { return m_stop || m_releases > 0; });
+  if (m_releases > 0) {
+    --m_releases;
+  }
+}
+
+void FakeCamera::Handle(int connection) {
+  std::string request;
+  Receive(connection, request, [](const std::string& received) {
+    return received.find("\r\n\r\n") != std::string::npos;
+  });
+  std::size_t size = RequestSize(request);
+  if (size > request.size()) {
+    if (m_body_reading == BodyReading::AfterRelease) {
+      WaitForRelease();
+    }
+    Receive(connection, request,
+            [size](const std::string& received) { return received.size() >= size; });
   }
 
   std::optional<std::string> answer;
@@ -144,11 +184,7 @@ void FakeCamera::Handle(int connection) {
     return;
   }
   if (!answer) {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_stop || m_releases > 0; });
-    if (m_releases > 0) {
-      --m_releases;
-    }
+    WaitForRelease();
     return;
   }
   std::size_t sent = 0;
@@ -171,4 +207,27 @@ RefusingPort::RefusingPort() {
 
 RefusingPort::~RefusingPort() {
   ::close(m_socket);
+}
+
+StalledPort::StalledPort() {
+  m_listener = BindLoopback(m_port);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(m_port);
+  m_queued = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // A queue of one, full once this connection waits in it to be accepted.
+  if (::listen(m_listener, 0) != 0 || m_queued < 0 ||
+      ::connect(m_queued, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    throw std::runtime_error("cannot fill a loopback listener's queue");
+  }
+  pollfd entry{m_listener, POLLIN, 0};
+  if (::poll(&entry, 1, 10000) != 1) {
+    throw std::runtime_error("the queued connection never reached the listener's queue");
+  }
+}
+
+StalledPort::~StalledPort() {
+  ::close(m_queued);
+  ::close(m_listener);
 }

@@ -12,27 +12,35 @@
 #include <vector>
 
 // A camera's web interface on 127.0.0.1 for the workers' tests. It takes one
-// connection at a time, reads a request up to its empty line and answers as the
-// test's responder says, then closes the connection.
+// connection at a time, reads a request up to its empty line and then the body
+// that its Content-Length announces, answers as the test's responder says, and
+// closes the connection.
 class FakeCamera {
  public:
+  // When the camera reads a request's body: at once, or only after a Release, so
+  // that its sender finds the connection full first.
+  enum class BodyReading { AtOnce, AfterRelease };
+
   // The answer to send for a request target ("/vb.htm?getserialnum"): the text is
   // sent and the connection closed; an empty text closes it without an answer;
   // nothing keeps the connection open and silent until Release.
   using Responder = std::function<std::optional<std::string>(const std::string& target)>;
 
-  FakeCamera();
+  explicit FakeCamera(BodyReading body_reading = BodyReading::AtOnce);
   ~FakeCamera();
   FakeCamera(const FakeCamera&) = delete;
   FakeCamera& operator=(const FakeCamera&) = delete;
 
   std::uint16_t Port() const { return m_port; }
   void SetResponder(Responder responder);
-  // Closes the connection held silent, or the next one that would be.
+  // Lets the camera go on with the connection it holds, or with the next one it
+  // will hold: it reads the body it held back, or closes the connection it held
+  // silent.
   void Release();
 
-  // Each connection in the order the camera took them: the request text, or ""
-  // for a connection closed without one. Connections still open are not listed.
+  // Each connection in the order the camera took them: the request text with its
+  // body, or "" for a connection closed without one. A connection is listed once
+  // its request has been read.
   std::vector<std::string> Connections() const;
   std::vector<std::string> Requests() const;
   // Waits until condition holds over Connections(), at most timeout.
@@ -44,7 +52,14 @@ class FakeCamera {
  private:
   void Serve();
   void Handle(int connection);
+  // Appends what the connection gives to request until done(request), the
+  // connection's end or the camera's.
+  void Receive(int connection, std::string& request,
+               const std::function<bool(const std::string&)>& done);
+  // Waits for a Release, or for the camera's end; consumes the Release.
+  void WaitForRelease();
 
+  const BodyReading m_body_reading;
   int m_listener = -1;
   std::uint16_t m_port = 0;
   std::atomic<bool> m_stop{false};
@@ -71,5 +86,22 @@ class RefusingPort {
 
  private:
   int m_socket = -1;
+  std::uint16_t m_port = 0;
+};
+
+// A port on 127.0.0.1 where a connect never completes: its listener's queue of
+// one is taken by a connection that is never accepted, so the system drops
+// every further connection request.
+class StalledPort {
+ public:
+  StalledPort();
+  ~StalledPort();
+  StalledPort(const StalledPort&) = delete;
+  StalledPort& operator=(const StalledPort&) = delete;
+  std::uint16_t Port() const { return m_port; }
+
+ private:
+  int m_listener = -1;
+  int m_queued = -1;
   std::uint16_t m_port = 0;
 };

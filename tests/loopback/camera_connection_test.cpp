@@ -1,0 +1,36 @@
+// A camera connection sending piece by piece, against a fake camera on 127.0.0.1.
+#include "camera_web/camera_connection.h"
+
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fake_camera.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(CameraConnection, FullConnectionTakesPartOfASendAndThenNothingWithoutAnError) {
+  // The camera reads the head and holds the body back: the connection fills up.
+  FakeCamera camera(FakeCamera::BodyReading::AfterRelease);
+  CameraConnection connection;
+  connection.StartConnect("127.0.0.1", camera.Port());
+  ASSERT_EQ(connection.WaitConnected(20s), WaitOutcome::Ready);
+  ASSERT_EQ(connection.WaitWritable(20s), WaitOutcome::Ready);
+  ASSERT_TRUE(connection.SendRequest("POST / HTTP/1.1\r\nContent-Length: 1000000000\r\n\r\n"));
+
+  // Far more than the system buffers for one connection.
+  const std::vector<std::uint8_t> body(64 * 1024 * 1024, 'b');
+  int taken = connection.SendSome(body);
+  EXPECT_GT(taken, 0);
+  EXPECT_LT(taken, static_cast<int>(body.size()));
+  int more = taken;
+  for (int sends = 0; more > 0 && sends < 1000; ++sends) {
+    more = connection.SendSome(body);
+  }
+  EXPECT_EQ(more, 0) << "a full connection is no error";
+}
+
+}  // namespace
