@@ -135,3 +135,47 @@ bool SimAnnounce(int camera, std::string_view message, std::string_view to) {
 std::string SimCameraSettings(int camera) {
   return CameraRequest("settings", camera);
 }
+
+std::optional<SimCameraIdentity> SimCameraIdentityOf(int camera) {
+  std::string response = SimControlRequest(R"({"op": "list"})");
+  std::size_t entry = response.find("\"index\": " + std::to_string(camera) + ",");
+  if (!SimSucceeded(response) || entry == std::string::npos) {
+    return std::nullopt;
+  }
+  std::string_view described = std::string_view(response).substr(entry);
+  auto address = SimResponseValue(described, "address");
+  auto web_port = SimResponseValue(described, "web_port");
+  auto mac = SimResponseValue(described, "mac");
+  auto uuid = SimResponseValue(described, "uuid");
+  if (!address || !web_port || !mac || !uuid) {
+    return std::nullopt;
+  }
+  return SimCameraIdentity{*address, std::stoi(*web_port), *mac, *uuid};
+}
+
+std::vector<std::string> SimCameraDatagrams(int camera, bool clear) {
+  std::vector<std::string> datagrams = SimResponseStrings(
+      CameraRequest("datagrams", camera, clear ? ", \"clear\": true" : ""), "datagrams");
+  for (std::string& datagram : datagrams) {
+    datagram = DecodeBase64(datagram);
+  }
+  return datagrams;
+}
+
+std::vector<SimFirmwareUpload> SimCameraUploads(int camera, bool clear) {
+  std::string response = CameraRequest("uploads", camera, clear ? ", \"clear\": true" : "");
+  std::vector<SimFirmwareUpload> uploads;
+  // Each upload is one object: read its members from where its name starts.
+  std::string_view rest(response);
+  for (std::size_t found = rest.find("{\"filename\": "); found != std::string_view::npos;
+       found = rest.find("{\"filename\": ")) {
+    rest = rest.substr(found + 1);
+    SimFirmwareUpload upload;
+    upload.FileName = SimResponseValue(rest, "filename").value_or("");
+    upload.Length = std::stoll(SimResponseValue(rest, "length").value_or("-1"));
+    upload.Sha256 = SimResponseValue(rest, "sha256").value_or("");
+    upload.Ok = SimResponseValue(rest, "ok") == "true";
+    uploads.push_back(upload);
+  }
+  return uploads;
+}

@@ -38,3 +38,25 @@ bool SimAnnounce(int camera, std::string_view message, std::string_view to);
 
 // The camera's settings, address and options: the response line of "settings".
 std::string SimCameraSettings(int camera);
+
+// Who the camera is, as the lab made it: its current address, web port, MAC and uuid.
+struct SimCameraIdentity {
+  std::string Address;
+  int WebPort = 0;
+  std::string Mac;
+  std::string Uuid;
+};
+std::optional<SimCameraIdentity> SimCameraIdentityOf(int camera);
+
+// The vendor datagrams the camera received addressed to its own MAC, oldest
+// first, as exact bytes; clear empties the camera's record afterwards.
+std::vector<std::string> SimCameraDatagrams(int camera, bool clear = false);
+
+// The firmware uploads the camera took, oldest first.
+struct SimFirmwareUpload {
+  std::string FileName;
+  long long Length = 0;
+  std::string Sha256;  // lower-case hex
+  bool Ok = false;
+};
+std::vector<SimFirmwareUpload> SimCameraUploads(int camera, bool clear = false);
