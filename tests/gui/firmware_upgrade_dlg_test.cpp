@@ -35,6 +35,17 @@ void PressCancel(wxWindow& dialog) {
   dialog.ProcessWindowEvent(cancel);
 }
 
+// Runs the dialog modally; a dialog that a failed test leaves open is ended.
+int ShowModalGuarded(CFirmwareUpgradeDlg& dialog) {
+  wxTimer guard;
+  guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    ADD_FAILURE() << "the dialog was left open";
+    dialog.EndModal(wxID_ABORT);
+  });
+  guard.StartOnce(20000);
+  return dialog.ShowModal();
+}
+
 // A stand-in for the upload worker: runs body on a thread of its own.
 class Worker {
  public:
@@ -107,7 +118,7 @@ TEST(FirmwareUpgradeDialog, StatusCallsBeforeOpeningAndAfterCancelChangeNothing)
     EXPECT_FALSE(dialog.ReadyEvent().IsSet());
     EXPECT_TRUE(Worker([&] { CallEveryStatus(dialog); }).FinishesWithin(2s));
   });
-  EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+  EXPECT_EQ(ShowModalGuarded(dialog), wxID_CANCEL);
   wxTheApp->Yield(true);  // anything queued would have arrived by now
   ExpectPlaceholders(dialog);
 }
@@ -126,7 +137,7 @@ TEST(FirmwareUpgradeDialog, ElapsedTimeCountsTicks) {
     }
     PressCancel(dialog);
   });
-  dialog.ShowModal();
+  ShowModalGuarded(dialog);
   EXPECT_EQ(shown, (std::vector<wxString>{"00 : 00 : 01", "00 : 59 : 59", "01 : 00 : 00"}));
   EXPECT_EQ(dialog.ElapsedSeconds(), 3600u);
 }
@@ -148,7 +159,7 @@ TEST(FirmwareUpgradeDialog, PhaseAndCameraCountAreShownBeforeTheCallReturns) {
     EXPECT_TRUE(worker.FinishesWithin(2s));
     PressCancel(dialog);
   });
-  dialog.ShowModal();
+  ShowModalGuarded(dialog);
 }
 
 TEST(FirmwareUpgradeDialog, ProgressNeverWaitsAndShowsTheLatestCounts) {
@@ -169,7 +180,7 @@ TEST(FirmwareUpgradeDialog, ProgressNeverWaitsAndShowsTheLatestCounts) {
     EXPECT_EQ(Gauge(dialog).GetRange(), static_cast<int>(kTotal / 2));
     PressCancel(dialog);
   });
-  dialog.ShowModal();
+  ShowModalGuarded(dialog);
 }
 
 TEST(FirmwareUpgradeDialog, EveryWayToCloseEndsWithCancelAfterAPause) {
@@ -191,7 +202,7 @@ TEST(FirmwareUpgradeDialog, EveryWayToCloseEndsWithCancelAfterAPause) {
       closed = Clock::now();
       way.close(dialog);
     });
-    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL) << way.name;
+    EXPECT_EQ(ShowModalGuarded(dialog), wxID_CANCEL) << way.name;
     EXPECT_GE(Clock::now() - closed, 90ms) << way.name;
     EXPECT_FALSE(dialog.ReadyEvent().IsSet()) << way.name;
   }
@@ -218,7 +229,7 @@ TEST(FirmwareUpgradeDialog, ClosingWhileTheWorkerWaitsForTheWindowLetsItEndAtOnc
     dialog.Close();
     EXPECT_TRUE(WaitWithoutEvents([&] { return returned >= waiting_in; }));
   });
-  EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+  EXPECT_EQ(ShowModalGuarded(dialog), wxID_CANCEL);
   stop = true;  // the owner stops and joins the worker at once, running no events
   EXPECT_TRUE(worker.FinishesWithin(2s));
 }
