@@ -32,7 +32,8 @@ class LineCollector : public wxTextWrapper {
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(CMyBaseButtonST, wxControl) EVT_PAINT(CMyBaseButtonST::OnPaint)
-    EVT_MOTION(CMyBaseButtonST::OnMouseMove) EVT_LEFT_DOWN(CMyBaseButtonST::OnLeftDown)
+    EVT_MOTION(CMyBaseButtonST::OnMouseMove) EVT_ENTER_WINDOW(CMyBaseButtonST::OnMouseMove)
+        EVT_LEAVE_WINDOW(CMyBaseButtonST::OnMouseLeave) EVT_LEFT_DOWN(CMyBaseButtonST::OnLeftDown)
     // A double click is taken as a plain press: two quick clicks give two commands.
     EVT_LEFT_DCLICK(CMyBaseButtonST::OnLeftDown) EVT_LEFT_UP(CMyBaseButtonST::OnLeftUp)
         EVT_MOUSE_CAPTURE_LOST(CMyBaseButtonST::OnCaptureLost)
@@ -177,6 +178,17 @@ void CMyBaseButtonST::OnMouseMove(wxMouseEvent& event) {
   TrackHover(event.GetPosition(), event.LeftIsDown());
 }
 
+void CMyBaseButtonST::OnMouseLeave(wxMouseEvent& event) {
+  event.Skip();
+  // While a press holds the capture, moves outside still arrive as motion.
+  if (!HasCapture()) {
+    TrackHover(wxPoint(-1, -1), false);
+  }
+}
+
+// The hover follows the pointer's crossings of the button, without a pointer
+// grab: a grab would also take the keyboard from the window while the pointer
+// rests on a button. Only a press holds the capture, until its release.
 void CMyBaseButtonST::TrackHover(const wxPoint& position, bool left_down) {
   bool was_pressed = IsPressed();
   m_pointer_inside = GetClientRect().Contains(position);
@@ -186,16 +198,12 @@ void CMyBaseButtonST::TrackHover(const wxPoint& position, bool left_down) {
   if (left_down && !m_hovered) {
     return;
   }
-  if (!HasCapture()) {
+  if (m_pointer_inside) {
     // Only a window of this program that is active takes the hover.
-    if (m_pointer_inside && m_top_level != nullptr && wxTheApp->IsActive()) {
+    if (!m_hovered && m_top_level != nullptr && wxTheApp->IsActive()) {
       m_hovered = true;
-      CaptureMouse();
       Refresh();
     }
-    return;
-  }
-  if (m_pointer_inside) {
     return;
   }
   EndHover();
@@ -216,9 +224,9 @@ void CMyBaseButtonST::OnLeftDown(wxMouseEvent& event) {
 void CMyBaseButtonST::OnLeftUp(wxMouseEvent& event) {
   bool clicked = m_left_down && GetClientRect().Contains(event.GetPosition());
   m_left_down = false;
-  if (!m_hovered || !GetClientRect().Contains(event.GetPosition())) {
+  ReleaseCapture();
+  if (!GetClientRect().Contains(event.GetPosition())) {
     EndHover();
-    ReleaseCapture();
   }
   Refresh();
   if (clicked) {
@@ -229,7 +237,7 @@ void CMyBaseButtonST::OnLeftUp(wxMouseEvent& event) {
 }
 
 void CMyBaseButtonST::OnCaptureLost(wxMouseCaptureLostEvent&) {
-  // The capture is already gone; the hover flag stays until the pointer is seen outside.
+  // The press is over; the hover flag stays until the pointer is seen outside.
   m_left_down = false;
   Refresh();
 }

@@ -37,6 +37,7 @@ class CMyBaseButtonST : public wxControl {
  private:
   void OnPaint(wxPaintEvent& event);
   void OnMouseMove(wxMouseEvent& event);
+  void OnMouseLeave(wxMouseEvent& event);
   void OnLeftDown(wxMouseEvent& event);
   void OnLeftUp(wxMouseEvent& event);
   void OnCaptureLost(wxMouseCaptureLostEvent& event);

@@ -3,6 +3,7 @@
 #include <wx/mstream.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/wfstream.h>
 
@@ -83,7 +84,7 @@ TEST_F(ControlsTest, HoverRaisesAndLightensThePressShiftsAndSinks) {
   wxUIActionSimulator mouse;
   mouse.MouseMove(ButtonCentre());
   ASSERT_TRUE(PumpUntil([this] { return button->IsHovered(); }));
-  EXPECT_TRUE(button->HasCapture());
+  EXPECT_FALSE(button->HasCapture()) << "the hover holds no pointer grab";
   wxImage hovered = RenderButton();
   RgbColour hover = button->HoverImage.ColourAt(4, 60);
   EXPECT_EQ(PixelAt(hovered, 4, 60), wxColour(hover.Red, hover.Green, hover.Blue));
@@ -120,6 +121,25 @@ TEST_F(ControlsTest, DraggingAPressOffTheButtonEndsTheHoverButKeepsTheCapture) {
   mouse.MouseUp();
   ASSERT_TRUE(PumpUntil([this] { return !button->HasCapture(); }));
   EXPECT_EQ(clicks, 0) << "a press released outside is no click";
+}
+
+TEST_F(ControlsTest, KeysReachTheWindowWhileThePointerRestsOnAButton) {
+  wxTextCtrl* entry = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(20, 200), wxSize(120, -1));
+  entry->SetFocus();
+  ASSERT_TRUE(PumpUntil([entry] { return wxWindow::FindFocus() == entry; }));
+  int escapes = 0;
+  frame->Bind(wxEVT_CHAR_HOOK, [&escapes](wxKeyEvent& event) {
+    escapes += event.GetKeyCode() == WXK_ESCAPE ? 1 : 0;
+    event.Skip();
+  });
+  wxUIActionSimulator input;
+  input.MouseMove(ButtonCentre());
+  ASSERT_TRUE(PumpUntil([this] { return button->IsHovered(); }));
+  input.Text("42");
+  input.Char(WXK_ESCAPE);
+  EXPECT_TRUE(PumpUntil([&] { return entry->GetValue() == "42" && escapes == 1; }))
+      << entry->GetValue() << " " << escapes;
+  EXPECT_TRUE(button->IsHovered());
 }
 
 TEST_F(ControlsTest, DoubleClickGivesTwoCommands) {
