@@ -15,6 +15,7 @@
 #include "discovery/camera_searcher.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/thread_start_failure.h"
 
 using namespace std::chrono_literals;
 using Notification = RecordingHost::Notification;
@@ -179,7 +180,16 @@ TEST_F(CameraCacheTest, LoadsUpToTheLimitAndKeepsALargerFileUntilASearch) {
     WriteFile(path, original);
     RecordingHost case_host;
     CCameraSearcher* fresh = NewTableOnlySearcher(case_host);
-    ASSERT_TRUE(LoadCameraCache(fresh, path));
+    {
+      // Workers play no part here. Without them thousands of cameras load at
+      // once, also under ThreadSanitizer, whose cost grows with the threads alive.
+      ThreadStartsFail no_workers;
+      testing::internal::CaptureStderr();  // a line for each camera without a worker
+      ASSERT_TRUE(LoadCameraCache(fresh, path));
+      std::string debug = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(debug.find("cache file holds") != std::string::npos,
+                c.loaded < static_cast<std::size_t>(c.records));
+    }
     ASSERT_EQ(fresh->m_cameras.size(), c.loaded);
     if (c.loaded > 0) {
       EXPECT_EQ(FieldText(fresh->m_cameras.back()->Info.Name),

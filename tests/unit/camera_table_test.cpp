@@ -8,6 +8,7 @@
 
 #include "discovery/camera_searcher.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/thread_start_failure.h"
 
 using namespace std::chrono_literals;
 using Notification = RecordingHost::Notification;
@@ -344,12 +345,17 @@ TEST_F(CameraTableTest, OneSenderAddsAtMostItsShareOfNewCamerasInOneSearch) {
 
 TEST_F(CameraTableTest, FullTableIgnoresNewCamerasButStillFollowsKnownOnes) {
   {
+    // Workers play no part in the bound. Without them the table fills at once,
+    // also under ThreadSanitizer, whose cost grows with the threads alive.
+    ThreadStartsFail no_workers;
+    testing::internal::CaptureStderr();  // a line for each camera without a worker
     CameraTableLock lock(*searcher);
     for (int n = 0; n < static_cast<int>(kMaxCameras); ++n) {
       Claim claim = ClaimedCamera(n);
       CameraInfo info = MakeInfo("10.2.0.1", 80, claim.mac.c_str(), claim.uuid.c_str());
       AddCamera(lock, &info, false);
     }
+    testing::internal::GetCapturedStderr();
   }
   host.search_running = true;
   ASSERT_EQ(Table().size(), kMaxCameras);
