@@ -12,6 +12,7 @@
 #include "camera_web/camera_connection.h"
 #include "camera_web/firmware_upload_body.h"
 #include "camera_web/http_credential.h"
+#include "platform/thread_start.h"
 
 std::atomic<FirmwareProgressView*> CurrentFirmwareDialog{nullptr};
 
@@ -309,7 +310,14 @@ void StartFirmwareUpgrade(FirmwareUpgradeThreadData& job) {
   job.Started.Reset();
   job.Stop.Reset();
   job.Stopped.Reset();
-  job.Thread = std::thread(FirmwareUpgradeThreadProc, &job);
+  if (!platform::TryStartThread(job.Thread, FirmwareUpgradeThreadProc, &job)) {
+    // Nothing is uploaded: every camera fails, as when a worker is stopped.
+    for (std::int32_t id : job.CameraIds) {
+      PostCameraNotify(job.Searcher, CAMERA_STATUS_FAIL, id);
+    }
+    job.Stopped.Set();
+    return;
+  }
   job.Started.Wait();
 }
 

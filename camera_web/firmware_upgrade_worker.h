@@ -68,6 +68,8 @@ void FirmwareUpgradeThreadProc(FirmwareUpgradeThreadData* job);
 // the worker and waits until it runs. StopFirmwareUpgrade, when a worker was
 // started, sets Stop, waits for Stopped and joins the thread; otherwise it does
 // nothing. The caller may first wait for Stopped itself and then call
-// StopFirmwareUpgrade to join.
+// StopFirmwareUpgrade to join. When no thread can be started,
+// StartFirmwareUpgrade posts CAMERA_STATUS_FAIL for every camera and sets
+// Stopped but not Started, leaving the dialog open as a stopped worker does.
 void StartFirmwareUpgrade(FirmwareUpgradeThreadData& job);
 void StopFirmwareUpgrade(FirmwareUpgradeThreadData& job);

@@ -5,6 +5,7 @@
 
 #include "camera_web/camera_connection.h"
 #include "camera_web/http_credential.h"
+#include "platform/thread_start.h"
 
 namespace {
 
@@ -83,7 +84,13 @@ void StartSetNetwork(SetNetworkThreadData& job) {
   job.Started.Reset();
   job.Stop.Reset();
   job.Stopped.Reset();
-  job.Thread = std::thread(SetNetworkThreadProc, &job);
+  if (!platform::TryStartThread(job.Thread, SetNetworkThreadProc, &job)) {
+    // The request cannot go out: the outcome a worker would report.
+    job.Result = 0;
+    PostCameraNotify(job.Searcher, CAMERA_STATUS_FAIL, job.CameraId);
+    job.Stopped.Set();
+    return;
+  }
   job.Started.Wait();
 }
 

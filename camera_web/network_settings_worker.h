@@ -48,6 +48,8 @@ void SetNetworkThreadProc(SetNetworkThreadData* job);
 // worker and waits until it runs. StopSetNetwork, when a worker was started,
 // sets Stop, waits for Stopped and joins the thread; otherwise it does nothing.
 // The caller may first wait for Stopped itself (keeping its windows painted)
-// and then call StopSetNetwork to join.
+// and then call StopSetNetwork to join. When no thread can be started,
+// StartSetNetwork posts CAMERA_STATUS_FAIL for the camera and sets Stopped but
+// not Started, as for a worker that has ended.
 void StartSetNetwork(SetNetworkThreadData& job);
 void StopSetNetwork(SetNetworkThreadData& job);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "camera_web/camera_connection.h"
+#include "platform/thread_start.h"
 
 namespace {
 
@@ -162,7 +163,10 @@ void StartSnapshot(SnapshotThreadData& job) {
   job.Started.Reset();
   job.Stop.Reset();
   job.Stopped.Reset();
-  job.Thread = std::thread(SnapshotThreadProc, &job);
+  if (!platform::TryStartThread(job.Thread, SnapshotThreadProc, &job)) {
+    job.Stopped.Set();  // no worker: the preview keeps what it shows
+    return;
+  }
   job.Started.Wait();
 }
 

@@ -50,7 +50,9 @@ inline constexpr SnapshotTimeouts kSnapshotTimeouts{std::chrono::milliseconds(10
 // never an allocation of that size.
 inline constexpr std::size_t kMaxSnapshotBytes = 32 * 1024 * 1024;
 
-// Starts the worker for the job's camera and waits until it runs (user-interface thread).
+// Starts the worker for the job's camera and waits until it runs (user-interface
+// thread). When no thread can be started no worker runs: Started stays unset
+// and Stopped is set, as for a worker that has ended.
 void StartSnapshot(SnapshotThreadData& job);
 // Stops a running worker and waits for it; does nothing when none runs.
 void StopSnapshot(SnapshotThreadData& job);

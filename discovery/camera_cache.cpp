@@ -1,13 +1,16 @@
 #include "discovery/camera_cache.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "discovery/camera_searcher.h"
 #include "discovery/camera_table.h"
+#include "platform/debug_output.h"
 #include "platform/file_replace.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -27,23 +30,33 @@ void TerminateTextFields(CameraInfo& info) {
 }  // namespace
 
 bool LoadCameraCache(CCameraSearcher* searcher, const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file || file.peek() == std::ifstream::traits_type::eof()) {
+  std::optional<platform::RegularFile> file = platform::RegularFile::Open(path);
+  if (!file || file->Size() == 0) {
     return false;
   }
   CameraTableLock lock(*searcher);
-  unsigned char count_bytes[2] = {};
-  file.read(reinterpret_cast<char*>(count_bytes), sizeof count_bytes);
-  auto count = static_cast<std::int16_t>(count_bytes[0] | (count_bytes[1] << 8));
-  // A file shorter than its count announces yields the whole records it holds.
-  for (int i = 0; i < count; ++i) {
+  std::uint8_t count_bytes[2] = {};
+  file->ReadExactly(count_bytes);
+  // Unsigned, as it is written. A file shorter than its count announces holds
+  // only the whole records that are there.
+  std::uint64_t count = count_bytes[0] | (count_bytes[1] << 8);
+  std::uint64_t whole_records = file->Size() < 2 ? 0 : (file->Size() - 2) / sizeof(CameraInfo);
+  std::uint64_t held = std::min(count, whole_records);
+  std::uint64_t wanted = std::min<std::uint64_t>(held, kMaxCameras);
+  if (held > wanted) {
+    platform::DebugPrint("cache file holds %llu cameras, the first %llu are loaded\n",
+                         static_cast<unsigned long long>(held),
+                         static_cast<unsigned long long>(wanted));
+  }
+  for (std::uint64_t i = 0; i < wanted; ++i) {
     CameraInfo info;
-    if (!file.read(reinterpret_cast<char*>(&info), sizeof info)) {
+    if (!file->ReadExactly(std::span(reinterpret_cast<std::uint8_t*>(&info), sizeof info))) {
       break;
     }
     TerminateTextFields(info);
     AddCamera(lock, &info, false);
   }
+  searcher->m_cache_file_records = static_cast<std::size_t>(held);
   return true;
 }
 
@@ -51,6 +64,13 @@ void SaveCameraCache(CCameraSearcher* searcher, const std::string& path) {
   std::vector<unsigned char> bytes;
   {
     CameraTableLock lock(*searcher);
+    // A file that held more cameras than the table takes is only replaced once
+    // a search has rebuilt the table (ClearCameras resets the figure).
+    if (searcher->m_cameras.size() < searcher->m_cache_file_records) {
+      platform::DebugPrint("cache file kept: it holds %zu cameras, the table %zu\n",
+                           searcher->m_cache_file_records, searcher->m_cameras.size());
+      return;
+    }
     auto count = static_cast<std::uint16_t>(searcher->m_cameras.size());
     bytes.reserve(2 + count * sizeof(CameraInfo));
     bytes.push_back(static_cast<unsigned char>(count & 0xFF));

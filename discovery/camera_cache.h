@@ -8,12 +8,15 @@ class CCameraSearcher;
 // The cache file: a 2-byte little-endian count N, then N CameraInfo blocks of
 // 1400 bytes, nothing else.
 
-// Adds the cached cameras to the table in file order (main window's thread).
-// Returns whether a non-empty file was found and read.
+// Adds the cached cameras to the table in file order, at most kMaxCameras
+// (main window's thread). Returns whether a non-empty regular file was found
+// and read; anything else at the path (a FIFO, a folder) is not read.
 bool LoadCameraCache(CCameraSearcher* searcher, const std::string& path);
 
 // Writes the table to the cache file, replacing the old file only once the new
-// one is complete. A file that cannot be written is skipped silently.
+// one is complete. A file that cannot be written is skipped silently. Until a
+// search clears the table, a table holding fewer cameras than the loaded file
+// held (a file beyond kMaxCameras) is not saved, so that file is not cut.
 void SaveCameraCache(CCameraSearcher* searcher, const std::string& path);
 
 // The cache file beside the program: the program's path cut after the last "."

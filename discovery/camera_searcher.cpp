@@ -9,6 +9,7 @@
 #include "discovery/ws_discovery.h"
 #include "platform/debug_output.h"
 #include "platform/system_clock.h"
+#include "platform/thread_start.h"
 
 namespace {
 
@@ -88,7 +89,12 @@ void StartReceiveThread(CCameraSearcher* searcher, DiscoveryMethod method,
   data->Port = port;
   SocketThreadData* started = data.get();
   threads.push_back(std::move(data));
-  started->Thread = std::thread(ReceiveThread, method, started);
+  // A thread that cannot be started leaves this interface without that kind of
+  // receive thread; the array holds only threads that run.
+  if (!platform::TryStartThread(started->Thread, ReceiveThread, method, started)) {
+    threads.pop_back();
+    return;
+  }
   started->Started.Wait();
 }
 
@@ -170,6 +176,8 @@ CCameraSearcher* CreateSearcher(const SearcherConfig& config) {
   searcher->m_camera_worker = config.CameraWorker;
   searcher->m_handlers = config.Handlers;
   searcher->m_local_addrs = platform::LocalInterfaceAddresses();
+  // Before any receive thread runs: the vendor threads read it for every reply.
+  searcher->m_local_mac = platform::LocalAdapterHardwareAddress();
 
   std::size_t count = searcher->m_local_addrs.size();
   searcher->m_WS_DISCOVERY_socks.assign(count, kInvalidSocket);
@@ -181,7 +189,6 @@ CCameraSearcher* CreateSearcher(const SearcherConfig& config) {
   OpenMulticastProbeSockets(searcher, DiscoveryMethod::Ssdp, searcher->m_SSDP_socks,
                             searcher->m_SSDP_threads, kSsdpPort);
   OpenVendorSockets(searcher);
-  searcher->m_local_mac = platform::LocalAdapterHardwareAddress();
   return searcher;
 }
 

@@ -4,8 +4,10 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "discovery/camera_events.h"
@@ -73,6 +75,15 @@ class CCameraSearcher {
   std::mutex m_camera_lock;
   std::vector<std::unique_ptr<MySearchResult>> m_cameras;  // guarded by m_camera_lock
   platform::HardwareAddress m_local_mac{};
+
+  // Guarded by m_camera_lock, and started afresh by ClearCameras:
+  // new cameras added per sender address in this search (one entry per sender
+  // that added one, so never more entries than the table has records);
+  std::unordered_map<std::string, int> m_new_cameras_by_sender;
+  // whether the full table was reported in this search;
+  bool m_table_full_reported = false;
+  // the whole records in the loaded cache file, which a save keeps (see SaveCameraCache).
+  std::size_t m_cache_file_records = 0;
 
   CameraTableHost* m_host = nullptr;
   CameraWorkerProc m_camera_worker = nullptr;

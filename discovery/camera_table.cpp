@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "discovery/camera_searcher.h"
+#include "platform/debug_output.h"
+#include "platform/thread_start.h"
 
 namespace {
 
@@ -19,8 +21,40 @@ std::unique_ptr<MySearchResult> NewRecord(CCameraSearcher& searcher, const Camer
   return record;
 }
 
+// Whether the table can take one more record; a full table is reported once a search.
+bool HasRoom(CCameraSearcher& searcher, std::string_view ip) {
+  if (searcher.m_cameras.size() < kMaxCameras) {
+    return true;
+  }
+  if (!searcher.m_table_full_reported) {
+    searcher.m_table_full_reported = true;
+    platform::DebugPrint("%.*s : camera table full (%zu cameras), no more are taken in\n",
+                         static_cast<int>(ip.size()), ip.data(), kMaxCameras);
+  }
+  return false;
+}
+
+// Whether the sender may add one more new camera in this search; the first
+// refusal is reported.
+bool SenderMayAdd(CCameraSearcher& searcher, std::string_view ip) {
+  auto found = searcher.m_new_cameras_by_sender.find(std::string(ip));
+  if (found == searcher.m_new_cameras_by_sender.end() || found->second < kMaxNewCamerasPerSender) {
+    return true;
+  }
+  if (found->second == kMaxNewCamerasPerSender) {
+    ++found->second;  // counts past the limit only to report it once
+    platform::DebugPrint("%.*s : more than %d new cameras in one search, the rest ignored\n",
+                         static_cast<int>(ip.size()), ip.data(), kMaxNewCamerasPerSender);
+  }
+  return false;
+}
+
+// A record whose worker cannot be started stays in the table, shown offline.
 MySearchResult* Append(CCameraSearcher& searcher, std::unique_ptr<MySearchResult> record) {
-  StartCameraThread(record.get());
+  if (!StartCameraThread(record.get())) {
+    record->Online = 0;
+    platform::DebugPrint("%s : no worker thread could be started\n", record->Info.IpAddress);
+  }
   searcher.m_cameras.push_back(std::move(record));
   return searcher.m_cameras.back().get();
 }
@@ -48,6 +82,9 @@ std::int32_t AddCamera(CameraTableLock& lock, const CameraInfo* info, bool selec
     return 0;
   }
   CCameraSearcher& searcher = lock.Searcher();
+  if (!HasRoom(searcher, FieldText(info->IpAddress))) {
+    return 0;
+  }
   std::int32_t id = Append(searcher, NewRecord(searcher, *info, 0))->Id;
   PostCameraNotify(&searcher, selected ? CAMERA_SELECTED_ADDED : CAMERA_ADDED, id);
   PostCameraNotify(&searcher, CAMERA_NAME_CHANGED, id);
@@ -76,11 +113,15 @@ MySearchResult* FindCamera(CameraTableLock& lock, std::int32_t id) {
 }
 
 void ClearCameras(CameraTableLock& lock) {
-  auto& cameras = lock.Searcher().m_cameras;
-  for (auto& record : cameras) {
+  CCameraSearcher& searcher = lock.Searcher();
+  for (auto& record : searcher.m_cameras) {
     lock.Retire(std::move(record));
   }
-  cameras.clear();
+  searcher.m_cameras.clear();
+  searcher.m_new_cameras_by_sender.clear();
+  searcher.m_table_full_reported = false;
+  // The table no longer holds what the cache file held: the next save may replace it.
+  searcher.m_cache_file_records = 0;
 }
 
 void ReportCamera(CCameraSearcher* searcher, std::string_view ip, std::int32_t port,
@@ -117,20 +158,26 @@ void ReportCamera(CCameraSearcher* searcher, std::string_view ip, std::int32_t p
     return;
   }
 
-  if (!searcher->m_host->IsSearchRunning()) {
+  if (!searcher->m_host->IsSearchRunning() || !SenderMayAdd(*searcher, ip) ||
+      !HasRoom(*searcher, ip)) {
     return;
   }
   std::int32_t id = Append(*searcher, NewRecord(*searcher, sighting, 1))->Id;
+  ++searcher->m_new_cameras_by_sender[std::string(ip)];
   PostCameraNotify(searcher, CAMERA_ADDED, id);
 }
 
-void StartCameraThread(MySearchResult* record) {
+bool StartCameraThread(MySearchResult* record) {
   auto data = std::make_unique<CameraThreadData>();
   data->Record = record;
   CameraThreadData* started = data.get();
   record->ThreadData = std::move(data);
-  started->Thread = std::thread(record->Searcher->m_camera_worker, started);
+  if (!platform::TryStartThread(started->Thread, record->Searcher->m_camera_worker, started)) {
+    started->Stopped.Set();
+    return false;
+  }
   started->Started.Wait();
+  return true;
 }
 
 void StopCameraThreads(RetiredCameras& records) {
@@ -139,7 +186,9 @@ void StopCameraThreads(RetiredCameras& records) {
   }
   for (auto& record : records) {
     record->ThreadData->Stopped.Wait();
-    record->ThreadData->Thread.join();
+    if (record->ThreadData->Thread.joinable()) {  // not when it could not be started
+      record->ThreadData->Thread.join();
+    }
     record.reset();
   }
   records.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,15 @@
 
 class CCameraSearcher;
 struct MySearchResult;
+
+// Bounds on what the devices on the network can make the program hold. A
+// discovery reply can claim any identity, so one host could otherwise claim
+// cameras without end, each with its own worker thread. The table holds far
+// more cameras than real sites have; one sender address may add a limited
+// number of new cameras per search (from one ClearCameras to the next, which
+// starts every search). What is over a limit is ignored.
+inline constexpr std::size_t kMaxCameras = 4096;
+inline constexpr int kMaxNewCamerasPerSender = 64;
 
 // Control record of one camera's worker thread, owned by its MySearchResult.
 struct CameraThreadData {
@@ -64,7 +74,7 @@ class CameraTableLock {
 
 // Appends a record for info with a fresh Id and Online 0, starts its worker and
 // posts CAMERA_SELECTED_ADDED (selected) or CAMERA_ADDED, then CAMERA_NAME_CHANGED.
-// Returns the new Id, or 0 when info is null.
+// Returns the new Id, or 0 when info is null or the table holds kMaxCameras.
 std::int32_t AddCamera(CameraTableLock& lock, const CameraInfo* info, bool selected);
 
 // Takes the first record with id out of the table, posting CAMERA_SELECTED_REMOVED
@@ -74,20 +84,24 @@ void RemoveCamera(CameraTableLock& lock, std::int32_t id, bool selected);
 // The record with id, or null. Valid only while the lock is held.
 MySearchResult* FindCamera(CameraTableLock& lock, std::int32_t id);
 
-// Takes every record out of the table without posting anything.
+// Takes every record out of the table without posting anything, and starts
+// the next search's count of new cameras per sender.
 void ClearCameras(CameraTableLock& lock);
 
 // One sighting of a camera by a discovery method (any thread; takes the lock).
 // A known camera (same MAC and uuid) at a new address or port is replaced by a
-// new record; an unknown one is taken in only while a search runs.
+// new record; an unknown one is taken in only while a search runs, and only
+// within kMaxCameras and kMaxNewCamerasPerSender for the sender address ip.
 void ReportCamera(CCameraSearcher* searcher, std::string_view ip, std::int32_t port,
                   std::string_view mac, std::string_view uuid);
 
 // Posts WM_CAMERA_NOTIFY to the searcher's main window.
 void PostCameraNotify(CCameraSearcher* searcher, CameraNotifyCode code, std::int32_t id);
 
-// Starts the record's worker and waits until it runs.
-void StartCameraThread(MySearchResult* record);
+// Starts the record's worker and waits until it runs. When no thread can be
+// started the record has no worker: it is left as one whose worker has ended
+// (Stopped set), and the result is false.
+bool StartCameraThread(MySearchResult* record);
 // Stops the workers of all records (every Stop first, so that all wind down at
 // once), waits for each in order and frees the records. Never call it with the
 // table lock held.

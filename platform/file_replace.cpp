@@ -1,6 +1,7 @@
 #include "platform/file_replace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,8 +29,15 @@ bool WriteAll(int fd, std::span<const unsigned char> bytes) {
 
 bool ReplaceFileAtomically(const std::string& path, std::span<const unsigned char> bytes) {
   std::string temporary = path + ".new";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // O_NONBLOCK and the type check: a FIFO left at the temporary path must not
+  // hold the save up waiting for a reader, nor take the bytes.
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) {
+    return false;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
     return false;
   }
   bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;

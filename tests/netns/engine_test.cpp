@@ -17,6 +17,7 @@
 #include "tests/support/netns_thread.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/thread_start_failure.h"
 
 using namespace std::chrono_literals;
 using platform::SocketHandle;
@@ -275,6 +276,22 @@ TEST_F(EngineTest, BurstOfRepliesBeyondTheDefaultReceiveBufferWaitsForABusyRecei
   auto all_handled = [] { return g_held.Handled == kBurst + 1; };
   EXPECT_TRUE(WaitForHandled(all_handled, 5000ms)) << g_held.Handled << " handled";
   platform::CloseSocket(sender);
+}
+
+TEST_F(EngineTest, ReceiveThreadsThatCannotStartLeaveTheSocketsForSending) {
+  {
+    ThreadStartsFail no_threads;
+    Create();
+  }
+  EXPECT_TRUE(searcher->m_WS_DISCOVERY_threads.empty());
+  EXPECT_TRUE(searcher->m_SSDP_threads.empty());
+  EXPECT_TRUE(searcher->m_UDP_BROADCAST_threads.empty());
+  for (const auto* sockets : {&searcher->m_WS_DISCOVERY_socks, &searcher->m_SSDP_socks,
+                              &searcher->m_UDP_BROADCAST_SEND_socks}) {
+    ASSERT_EQ(sockets->size(), 2u);
+    EXPECT_NE((*sockets)[0], platform::kInvalidSocket);
+    EXPECT_NE((*sockets)[1], platform::kInvalidSocket);
+  }
 }
 
 std::atomic<int> g_workers_stopped{0};

@@ -1,6 +1,11 @@
 #include "discovery/camera_cache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -10,7 +15,9 @@
 #include "discovery/camera_searcher.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/thread_start_failure.h"
 
+using namespace std::chrono_literals;
 using Notification = RecordingHost::Notification;
 using Bytes = std::vector<unsigned char>;
 
@@ -104,8 +111,8 @@ TEST_F(CameraCacheTest, ShortFilesAndOddCountsLoadOnlyWholeRecords) {
       {"empty file", {}, false, 0},
       {"count only, zero", CacheBytes(0, {}), true, 0},
       {"truncated third record", truncated, true, 2},
-      {"negative count 0x8000", CacheBytes(0x8000, {Camera(1)}), true, 0},
-      {"negative count 0xFFFF", CacheBytes(0xFFFF, {Camera(1)}), true, 0},
+      {"count 0x8000 over one record", CacheBytes(0x8000, {Camera(1)}), true, 1},
+      {"count 0xFFFF over one record", CacheBytes(0xFFFF, {Camera(1)}), true, 1},
       {"fewer records than counted", CacheBytes(5, {Camera(1)}), true, 1},
       {"single byte", half_count, true, 0},
   };
@@ -147,6 +154,96 @@ TEST_F(CameraCacheTest, SavingReplacesTheOldFileWholeAndSkipsAnUnwritablePath) {
   std::string unwritable = folder.File("no-such-folder/velarion.cache");
   SaveCameraCache(searcher, unwritable);
   EXPECT_FALSE(std::filesystem::exists(unwritable));
+}
+
+// count as stored, the records that follow it, and what a load and a save make of it.
+struct CountCase {
+  const char* name;
+  std::uint16_t count;
+  int records;
+  std::size_t loaded;
+  bool save_keeps_file;  // before a search
+};
+
+TEST_F(CameraCacheTest, LoadsUpToTheLimitAndKeepsALargerFileUntilASearch) {
+  for (const CountCase& c : std::vector<CountCase>{
+           {"none", 0, 0, 0, false},
+           {"count 32768, one record past the limit", 32768, kMaxCameras + 1, kMaxCameras, true},
+           {"count 65535, file cut after three records", 65535, 3, 3, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    std::vector<CameraInfo> blocks;
+    for (int n = 0; n < c.records; ++n) {
+      blocks.push_back(Camera(n));
+    }
+    Bytes original = CacheBytes(c.count, blocks);
+    WriteFile(path, original);
+    RecordingHost case_host;
+    CCameraSearcher* fresh = NewTableOnlySearcher(case_host);
+    {
+      // Workers play no part here. Without them thousands of cameras load at
+      // once, also under ThreadSanitizer, whose cost grows with the threads alive.
+      ThreadStartsFail no_workers;
+      testing::internal::CaptureStderr();  // a line for each camera without a worker
+      ASSERT_TRUE(LoadCameraCache(fresh, path));
+      std::string debug = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(debug.find("cache file holds") != std::string::npos,
+                c.loaded < static_cast<std::size_t>(c.records));
+    }
+    ASSERT_EQ(fresh->m_cameras.size(), c.loaded);
+    if (c.loaded > 0) {
+      EXPECT_EQ(FieldText(fresh->m_cameras.back()->Info.Name),
+                "Camera " + std::to_string(c.loaded - 1));
+    }
+
+    SaveCameraCache(fresh, path);
+    Bytes whole_table = CacheBytes(static_cast<std::uint16_t>(c.loaded),
+                                   {blocks.begin(), blocks.begin() + static_cast<long>(c.loaded)});
+    EXPECT_EQ(ReadFile(path), c.save_keeps_file ? original : whole_table);
+
+    {
+      CameraTableLock lock(*fresh);
+      ClearCameras(lock);  // as a search starts
+    }
+    SaveCameraCache(fresh, path);
+    EXPECT_EQ(ReadFile(path), CacheBytes(0, {}));
+    DestroySearcher(fresh);
+  }
+}
+
+// Runs call on another thread; true when it returned within the deadline. A
+// call still blocked on the FIFO is let go by opening its other end.
+template <typename Call>
+bool ReturnsAtOnce(Call call, const std::string& fifo) {
+  auto done = std::async(std::launch::async, call);
+  if (done.wait_for(10s) == std::future_status::ready) {
+    return true;
+  }
+  for (int flags : {O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK}) {
+    int fd = ::open(fifo.c_str(), flags);
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+  return false;
+}
+
+TEST_F(CameraCacheTest, PathsThatAreNoRegularFileAreNeitherReadNorWaitedOn) {
+  std::string fifo = folder.File("fifo.cache");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  bool loaded = true;
+  EXPECT_TRUE(ReturnsAtOnce([&] { loaded = LoadCameraCache(searcher, fifo); }, fifo))
+      << "the load waited on the FIFO";
+  EXPECT_FALSE(loaded);
+  EXPECT_FALSE(LoadCameraCache(searcher, folder.Path().string()));
+  EXPECT_TRUE(searcher->m_cameras.empty());
+
+  // A FIFO where the save writes its new file first: the save gives up at once.
+  ASSERT_EQ(::mkfifo((path + ".new").c_str(), 0600), 0);
+  EXPECT_TRUE(ReturnsAtOnce([&] { SaveCameraCache(searcher, path); }, path + ".new"))
+      << "the save waited on the FIFO";
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(std::filesystem::is_fifo(path + ".new"));
 }
 
 TEST(CameraCachePath, OnlyADotInTheFileNameCounts) {

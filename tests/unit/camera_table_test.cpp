@@ -8,6 +8,7 @@
 
 #include "discovery/camera_searcher.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/thread_start_failure.h"
 
 using namespace std::chrono_literals;
 using Notification = RecordingHost::Notification;
@@ -292,6 +293,90 @@ TEST(CameraTableWorkers, ClearingSetsEveryStopBeforeWaitingForAny) {
   }
   EXPECT_EQ(g_stopped_together, 3);
   DestroySearcher(searcher);
+}
+
+// Camera n of a sender: an identity of its own, as a host can claim any number.
+struct Claim {
+  std::string mac, uuid;
+};
+Claim ClaimedCamera(int n) {
+  char mac[18], uuid[37];
+  std::snprintf(mac, sizeof mac, "02:00:00:00:%02X:%02X", n >> 8 & 0xFF, n & 0xFF);
+  std::snprintf(uuid, sizeof uuid, "1419D68A-1DDF-11BF-A10F-02000000%04X", n & 0xFFFF);
+  return {mac, uuid};
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(CameraTableTest, OneSenderAddsAtMostItsShareOfNewCamerasInOneSearch) {
+  host.search_running = true;
+  testing::internal::CaptureStderr();
+  for (int n = 0; n < kMaxNewCamerasPerSender + 3; ++n) {
+    Claim claim = ClaimedCamera(n);
+    ReportCamera(searcher, "10.1.1.50", 80, claim.mac, claim.uuid);
+  }
+  Claim other = ClaimedCamera(1000);
+  ReportCamera(searcher, "10.1.1.51", 80, other.mac, other.uuid);
+  std::string debug = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Table().size(), static_cast<std::size_t>(kMaxNewCamerasPerSender) + 1);
+  EXPECT_EQ(Occurrences(debug, "10.1.1.50 : more than 64 new cameras in one search"), 1u);
+  EXPECT_EQ(Occurrences(debug, "~~[Rtp]"), 1u);
+
+  // A known camera of that sender that moves is not a new one.
+  Claim first = ClaimedCamera(0);
+  ReportCamera(searcher, "10.1.1.50", 8080, first.mac, first.uuid);
+  EXPECT_EQ(Table().back().second, "10.1.1.50:8080");
+
+  // The next search starts the count again.
+  {
+    CameraTableLock lock(*searcher);
+    ClearCameras(lock);
+  }
+  Claim late = ClaimedCamera(kMaxNewCamerasPerSender + 5);
+  ReportCamera(searcher, "10.1.1.50", 80, late.mac, late.uuid);
+  EXPECT_EQ(Table().size(), 1u);
+}
+
+TEST_F(CameraTableTest, FullTableIgnoresNewCamerasButStillFollowsKnownOnes) {
+  {
+    // Workers play no part in the bound. Without them the table fills at once,
+    // also under ThreadSanitizer, whose cost grows with the threads alive.
+    ThreadStartsFail no_workers;
+    testing::internal::CaptureStderr();  // a line for each camera without a worker
+    CameraTableLock lock(*searcher);
+    for (int n = 0; n < static_cast<int>(kMaxCameras); ++n) {
+      Claim claim = ClaimedCamera(n);
+      CameraInfo info = MakeInfo("10.2.0.1", 80, claim.mac.c_str(), claim.uuid.c_str());
+      AddCamera(lock, &info, false);
+    }
+    testing::internal::GetCapturedStderr();
+  }
+  host.search_running = true;
+  ASSERT_EQ(Table().size(), kMaxCameras);
+  host.ClearNotifications();
+
+  testing::internal::CaptureStderr();
+  for (int n : {9000, 9001}) {
+    Claim claim = ClaimedCamera(n);
+    ReportCamera(searcher, "10.3.0.1", 80, claim.mac, claim.uuid);
+  }
+  EXPECT_EQ(Add(MakeInfo("10.3.0.2", 80, kMac, kUuid)), 0);
+  std::string debug = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Occurrences(debug, "camera table full (4096 cameras)"), 1u);
+  EXPECT_EQ(Occurrences(debug, "~~[Rtp]"), 1u);
+  EXPECT_TRUE(host.Notifications().empty());
+
+  Claim first = ClaimedCamera(0);
+  ReportCamera(searcher, "10.2.0.200", 80, first.mac, first.uuid);
+  auto table = Table();
+  EXPECT_EQ(table.size(), kMaxCameras);
+  EXPECT_EQ(table.back().second, "10.2.0.200:80");
 }
 
 }  // namespace
