@@ -11,10 +11,10 @@ std::string Dotted(std::uint32_t host_order) {
 // Why the camera cannot be reached at ip_host; nothing when it can.
 const char* UnreachableAddressReason(std::uint32_t ip_host) {
   if (ip_host == 0) {
-    return "it is the unspecified address";
+    return "it stands for no address at all";
   }
   if (ip_host == 0xFFFFFFFFu) {
-    return "it is the broadcast address";
+    return "it is the broadcast address, which means every device at once";
   }
   if ((ip_host >> 24) == 127) {
     return "it is a loopback address, which never leaves the camera";

@@ -81,8 +81,12 @@ bool CIPAddressCtrl::Enable(bool enable) {
 // The field's background is the entries' own, so that parts and dots read as
 // one field; disabled, it takes the dialog's colour like any disabled entry.
 void CIPAddressCtrl::ShowEnabledState(bool enabled) {
-  SetBackgroundColour(
-      wxSystemSettings::GetColour(enabled ? wxSYS_COLOUR_WINDOW : wxSYS_COLOUR_BTNFACE));
+  wxColour background =
+      wxSystemSettings::GetColour(enabled ? wxSYS_COLOUR_WINDOW : wxSYS_COLOUR_BTNFACE);
+  SetBackgroundColour(background);
+  for (wxTextCtrl* part : m_parts) {
+    part->SetBackgroundColour(background);
+  }
   Refresh();
 }
 
