@@ -47,7 +47,7 @@ class IpAddressCtrlTest : public testing::Test {
     window->SetFocus();
     ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == window; }));
   }
-  // Types text into part 0 and waits until the keys are handled.
+  // Presses keys on the focused window; callers wait for their effect.
   void Type(const char* text) {
     m_simulator.Text(text);
     wxTheApp->Yield(true);
