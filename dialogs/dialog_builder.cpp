@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "controls/ip_address_ctrl.h"
 #include "controls/my_shade_button_st.h"
 #include "controls/picture_ctrl.h"
 #include "resources/resource_ids.h"
@@ -70,7 +71,7 @@ wxWindow* CreateControl(wxDialog& dialog, const ControlTemplate& control, bool f
     case ControlKind::PictureControl:
       return new CPictureCtrl(&dialog, id, position, size);
     case ControlKind::IpAddressField:
-      break;
+      return new CIPAddressCtrl(&dialog, id, position, size);
   }
   wxFAIL_MSG("no builder for this control kind");
   return nullptr;

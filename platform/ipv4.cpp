@@ -25,4 +25,12 @@ std::optional<Ipv4Address> ParseIpv4(std::string_view text) {
   return in.s_addr;
 }
 
+std::uint32_t HostOrderOf(Ipv4Address address) {
+  return ntohl(address);
+}
+
+Ipv4Address NetworkOrderOf(std::uint32_t host_order) {
+  return htonl(host_order);
+}
+
 }  // namespace platform
