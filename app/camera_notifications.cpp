@@ -163,9 +163,22 @@ void CVelarionDlg::ClearCameraPanel() {
   Refresh();
 }
 
-void CVelarionDlg::OnListActivated(wxListEvent&) {
+void CVelarionDlg::OpenSelectedCameraHomePage() {
   CameraInfo info;
   if (m_selected_id != 0 && CopyCamera(m_selected_id, info)) {
     OpenCameraHomePage(info);
   }
+}
+
+void CVelarionDlg::OnListActivated(wxListEvent&) {
+  OpenSelectedCameraHomePage();
+}
+
+void CVelarionDlg::OnListDoubleClick(wxMouseEvent& event) {
+  // A double click on a row selects it first and is reported as its activation.
+  int flags = 0;
+  if (m_camera_list->HitTest(event.GetPosition(), flags) == wxNOT_FOUND) {
+    OpenSelectedCameraHomePage();
+  }
+  event.Skip();
 }

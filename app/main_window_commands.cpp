@@ -76,8 +76,12 @@ void CVelarionDlg::OnHomePage(wxCommandEvent&) {
   }
 }
 
+int CVelarionDlg::ShowMessageBox(const wxString& message, long style) {
+  return wxMessageBox(message, wxTheApp->GetAppName(), style, this);
+}
+
 void CVelarionDlg::OnProfileUpload(wxCommandEvent&) {
-  wxMessageBox("Not Implemented!", wxTheApp->GetAppName(), wxOK, this);
+  ShowMessageBox("Not Implemented!", wxOK);
 }
 
 void CVelarionDlg::OnTest(wxCommandEvent&) {

@@ -52,6 +52,7 @@ wxBEGIN_EVENT_TABLE(CVelarionDlg, wxDialog)
   EVT_TIMER(TIMER_REPROBE, CVelarionDlg::OnTimer)
   EVT_TIMER(TIMER_REPROBE_END, CVelarionDlg::OnTimer)
   EVT_CHAR_HOOK(CVelarionDlg::OnCharHook)
+  EVT_CLOSE(CVelarionDlg::OnClose)
   EVT_LIST_ITEM_CHECKED(IDC_CAMERA_LIST, CVelarionDlg::OnListRowChanged)
   EVT_LIST_ITEM_UNCHECKED(IDC_CAMERA_LIST, CVelarionDlg::OnListRowChanged)
   EVT_LIST_ITEM_SELECTED(IDC_CAMERA_LIST, CVelarionDlg::OnListRowChanged)
@@ -61,7 +62,9 @@ wxBEGIN_EVENT_TABLE(CVelarionDlg, wxDialog)
   EVT_BUTTON(IDC_SELECT_ALL, CVelarionDlg::OnSelectAll)
   EVT_BUTTON(IDC_CLEAR_ALL, CVelarionDlg::OnClearAll)
   EVT_BUTTON(IDC_SEARCH, CVelarionDlg::OnSearch)
+  EVT_BUTTON(IDC_ASSIGN_IP, CVelarionDlg::OnAssignIp)
   EVT_BUTTON(IDC_HOME_PAGE, CVelarionDlg::OnHomePage)
+  EVT_BUTTON(IDC_FIRMWARE_UPGRADE, CVelarionDlg::OnFirmwareUpgrade)
   EVT_BUTTON(IDC_CAMERA_PROFILE_UPLOAD, CVelarionDlg::OnProfileUpload)
   EVT_BUTTON(IDC_IMAGE_PROFILE_UPLOAD, CVelarionDlg::OnProfileUpload)
   EVT_BUTTON(IDC_TEST, CVelarionDlg::OnTest)
@@ -133,6 +136,9 @@ void CVelarionDlg::PrepareCameraList() {
   m_camera_list->InsertColumn(1, "Camera", wxLIST_FORMAT_CENTRE, 100);
   m_camera_list->InsertColumn(2, "Status", wxLIST_FORMAT_CENTRE, 85);
   m_camera_list->Bind(wxEVT_KEY_DOWN, &CVelarionDlg::OnListKeyDown, this);
+  // A double click on empty space reports no row; the rows' window passes
+  // mouse events outside every row on to the list.
+  m_camera_list->Bind(wxEVT_LEFT_DCLICK, &CVelarionDlg::OnListDoubleClick, this);
 }
 
 void CVelarionDlg::ApplyCaption() {
@@ -160,6 +166,7 @@ void CVelarionDlg::CloseDown() {
   m_reprobe_timer.Stop();
   m_reprobe_end_timer.Stop();
   StopSnapshot(m_snapshot);
+  StopSetNetwork(m_set_network);
   SaveCameraCache(m_searcher, m_cache_path);
   DestroySearcher(m_searcher);
 }
@@ -226,6 +233,15 @@ void CVelarionDlg::OnCharHook(wxKeyEvent& event) {
   if (event.GetKeyCode() == WXK_ESCAPE) {
     Close();  // as the close box: the window ends with Cancel
     return;
+  }
+  event.Skip();
+}
+
+void CVelarionDlg::OnClose(wxCloseEvent& event) {
+  // Closing while Assign IP waits for its worker ends that worker; the window
+  // closes once the command has returned.
+  if (m_set_network.Started.IsSet()) {
+    m_set_network.Stop.Set();
   }
   event.Skip();
 }

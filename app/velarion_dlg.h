@@ -8,10 +8,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/camera_notify_event.h"
 #include "app/main_window_preview.h"
+#include "camera_web/firmware_upgrade_worker.h"
+#include "camera_web/network_settings_worker.h"
 #include "camera_web/snapshot_worker.h"
 #include "discovery/camera_events.h"
 #include "discovery/camera_info.h"
@@ -54,6 +57,13 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   void ClearCameraPanel();
 
   CCameraSearcher* Searcher() const { return m_searcher; }
+
+ protected:
+  // The commands' message boxes, owned by this window: wxOK, wxCANCEL and the
+  // rest as wxMessageBox answers.
+  virtual int ShowMessageBox(const wxString& message, long style);
+  // The firmware file the user picks in the open-file dialog; nothing on cancel.
+  virtual std::optional<std::string> ChooseFirmwareFile();
   const std::string& CachePath() const { return m_cache_path; }
 
  private:
@@ -71,15 +81,25 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   void OnListRowChanged(wxListEvent& event);
   void OnListActivated(wxListEvent& event);
   void OnListKeyDown(wxKeyEvent& event);
+  void OnListDoubleClick(wxMouseEvent& event);
+  void OnClose(wxCloseEvent& event);
 
   // Commands (main_window_commands.cpp)
   void OnSelectAll(wxCommandEvent& event);
   void OnClearAll(wxCommandEvent& event);
   void OnSearch(wxCommandEvent& event);
   void OnHomePage(wxCommandEvent& event);
+  void OnAssignIp(wxCommandEvent& event);
+  void OnFirmwareUpgrade(wxCommandEvent& event);
   void OnProfileUpload(wxCommandEvent& event);
   void OnTest(wxCommandEvent& event);
   void SetSearchRunning(bool running);
+  void OpenSelectedCameraHomePage();
+
+  // New network settings for the selected camera (assign_ip_command.cpp).
+  void AssignIp();
+  // One firmware file to the checked or the selected cameras (firmware_upgrade_command.cpp).
+  void FirmwareUpgrade();
 
   // Row and panel helpers (camera_notifications.cpp)
   bool CopyCamera(std::int32_t id, CameraInfo& info, std::int32_t* online = nullptr);
@@ -103,6 +123,8 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   wxTimer m_reprobe_timer;
   wxTimer m_reprobe_end_timer;
   SnapshotThreadData m_snapshot;
+  SetNetworkThreadData m_set_network;
+  FirmwareUpgradeThreadData m_firmware;
   std::unique_ptr<MainWindowPreview> m_preview_sink;
 
   wxDECLARE_EVENT_TABLE();
