@@ -35,6 +35,11 @@ def text_field(block, offset, width):
     return block[offset:offset + width].split(b"\0", 1)[0].decode("latin-1")
 
 
+def dialog_pixels(x, y):
+    """Pixels of a point given in dialog units (8-point sans: 705 x 551 for 403 x 339)."""
+    return round(x * 705 / 403), round(y * 551 / 339)
+
+
 def read_cache(path):
     with open(path, "rb") as cache:
         data = cache.read()
@@ -77,6 +82,19 @@ class Desktop:
         self.xdotool("mousemove", str(x), str(y))
         self.xdotool("windowfocus", "--sync", window)
         self.xdotool("key", key)
+
+    def click(self, window, x, y):
+        """A real mouse click at (x, y) pixels of the window's client area."""
+        geometry = self.geometry(window)
+        self.xdotool("mousemove", str(geometry["X"] + x), str(geometry["Y"] + y))
+        self.xdotool("click", "1")
+
+    def type(self, *keys):
+        """Real key presses into whatever window has the input focus."""
+        self.xdotool("key", "--delay", "50", *keys)
+
+    def type_text(self, text):
+        self.xdotool("type", "--delay", "30", text)
 
     def grab(self, x, y, width, height):
         """The screen's pixels in a rectangle, as RGB bytes."""
@@ -178,6 +196,76 @@ class ProgramTest(unittest.TestCase):
             self.assertEqual(text_field(block, 1319, 16), settings["settings"]["netip"])
             self.assertEqual(block[1399], 0)
         return data
+
+    def write_cache(self, cameras):
+        with open(self.cache, "wb") as cache:
+            cache.write(struct.pack("<H", len(cameras)))
+            for camera in cameras:
+                block = bytearray(RECORD_SIZE)
+                block[0:len(camera["address"])] = camera["address"].encode()
+                struct.pack_into("<i", block, 16, camera["web_port"])
+                block[20:20 + len(camera["mac"])] = camera["mac"].encode()
+                block[38:38 + len(camera["uuid"])] = camera["uuid"].encode()
+                cache.write(block)
+
+    def test_assign_ip_and_firmware_upgrade_as_a_user(self):
+        lobby = self.cameras[0]
+        self.write_cache([lobby])
+        program = self.start()
+        window = wait_until(lambda: self.desktop.window("^" + MAIN_CAPTION + "$"), 15)
+        self.assertIsNotNone(window, "no main window")
+        # The camera's worker reads its settings; the preview shows it is reached.
+        self.assertTrue(wait_until(self.preview_has_picture, 15), "the camera is not reached")
+
+        # Assign IP: the last octet of the address becomes 60.
+        self.desktop.click(window, *dialog_pixels(9 + 38, 20 + 14))
+        dialog = wait_until(lambda: self.desktop.window("^IP Address Configuration$"), 10)
+        self.assertIsNotNone(dialog, "no IP address dialog")
+        self.desktop.click(dialog, *dialog_pixels(97 + 88, 42 + 7))
+        self.desktop.type("End", "BackSpace", "BackSpace")
+        self.desktop.type_text("60")
+        self.desktop.screenshot("ip-address-dialog.png")
+        self.desktop.type("Return")
+        self.assertTrue(wait_until(lambda: sim_client.checked(
+            {"op": "settings", "camera": 0})["address"] == "10.77.1.60", 15),
+            "the camera did not move")
+        self.assertTrue(wait_until(self.preview_has_picture, 15), "not reached at its new address")
+        self.desktop.screenshot("assigned.png")
+
+        # Firmware Upgrade of the selected camera, read slowly enough to be watched.
+        firmware = os.path.join(self.folder, "ipc-2100.bin")
+        with open(firmware, "wb") as file:
+            file.write(os.urandom(3000000))
+        sim_client.checked({"op": "set", "camera": 0, "options": {
+            "firmware_fault": "slow_reader", "firmware_read_rate": 1000000}})
+        sim_client.checked({"op": "uploads", "camera": 0, "clear": True})
+        self.desktop.click(window, *dialog_pixels(163 + 38, 20 + 14))
+        chooser = wait_until(lambda: self.desktop.window("^Open$"), 10)
+        self.assertIsNotNone(chooser, "no file chooser")
+        # The chooser opens in the program's working folder, which holds the
+        # file; a typed full path would meet the chooser's inline completion.
+        self.desktop.type("ctrl+l")
+        self.desktop.type_text(os.path.basename(firmware))
+        self.desktop.screenshot("firmware-chooser.png")
+        self.desktop.type("Return")
+        question = wait_until(lambda: self.desktop.window("^velarion$"), 10)
+        self.assertIsNotNone(question, "no confirmation")
+        self.desktop.screenshot("firmware-question.png")
+        self.desktop.type("Return")
+        progress = wait_until(lambda: self.desktop.window("^Firmware Upgrade$"), 10)
+        self.assertIsNotNone(progress, "no progress dialog")
+        self.desktop.screenshot("firmware-progress.png")
+        self.assertTrue(wait_until(lambda: self.desktop.window("^Firmware Upgrade$") is None, 20),
+                        "the progress dialog did not close by itself")
+        uploads = sim_client.checked({"op": "uploads", "camera": 0})["uploads"]
+        self.assertEqual(len(uploads), 1)
+        self.assertTrue(uploads[0]["ok"])
+        self.assertEqual(uploads[0]["length"], 3000000)
+        self.desktop.screenshot("firmware-done.png")
+
+        self.close_main_window(program)
+        _, records = read_cache(self.cache)
+        self.assertEqual([text_field(block, 0, 16) for block in records], ["10.77.1.60"])
 
     def test_first_start_searches_and_the_next_start_shows_the_cache(self):
         first = self.start()

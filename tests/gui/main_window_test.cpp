@@ -289,6 +289,19 @@ TEST_F(MainWindowTest, HomePageOpensTheCheckedCamerasOrElseTheSelectedOne) {
   EXPECT_EQ(ReadLines(opened)[0], "http://10.77.1.101") << "none checked: the selected camera";
 }
 
+TEST_F(MainWindowTest, DoubleClickOnEmptySpaceOpensTheLastSelectedCamerasPage) {
+  Open({Camera(1), Camera(2)});
+  list->SetItemState(1, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                     wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  Settle();
+  wxUIActionSimulator mouse;
+  // Well below the two rows, inside the list.
+  mouse.MouseMove(list->GetScreenRect().GetBottomLeft() + wxPoint(60, -40));
+  mouse.MouseDblClick();
+  ASSERT_TRUE(PumpUntil([&] { return ReadLines(opened).size() == 1; }));
+  EXPECT_EQ(ReadLines(opened)[0], "http://10.77.1.102");
+}
+
 TEST(ButtonStateRule, TableOfRowsAndChecks) {
   struct Case {
     int rows, checked;

@@ -1,0 +1,469 @@
+// Assign IP and Firmware Upgrade in the main window, against the simulated
+// cameras of a private lab: the window runs its real camera workers, and the
+// cameras say what they received.
+#include <wx/listctrl.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "app/velarion_dlg.h"
+#include "camera_web/camera_info_worker.h"
+#include "controls/ip_address_ctrl.h"
+#include "dialogs/firmware_upgrade_dlg.h"
+#include "dialogs/ip_address_configuration_dlg.h"
+#include "discovery/camera_searcher.h"
+#include "platform/ipv4.h"
+#include "resources/resource_ids.h"
+#include "tests/gui/gui_test_support.h"
+#include "tests/support/sim_camera.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The lab's cameras (tests/gui/labs/commands_cameras.json), one or more per test.
+enum LabCamera {
+  kLobby,
+  kYard,
+  kAttic,  // web interface refused: reached by broadcast only
+  kVault,
+  kPorch,
+  kCellar,  // web interface refused
+  kShed,
+  kTower,  // takes an upload and never answers
+  kGate,
+};
+
+constexpr auto kDeadline = 15s;
+
+CameraInfo CachedCamera(LabCamera camera) {
+  std::optional<SimCameraIdentity> identity = SimCameraIdentityOf(camera);
+  EXPECT_TRUE(identity.has_value()) << "camera " << camera;
+  CameraInfo info = EmptyCameraInfo();
+  if (identity) {
+    SetFieldText(info.IpAddress, identity->Address);
+    info.WebPort = identity->WebPort;
+    SetFieldText(info.MacAddress, identity->Mac);
+    SetFieldText(info.Uuid, identity->Uuid);
+  }
+  return info;
+}
+
+void WriteCache(const std::string& path, const std::vector<CameraInfo>& cameras) {
+  std::ofstream file(path, std::ios::binary);
+  auto count = static_cast<std::uint16_t>(cameras.size());
+  file.put(static_cast<char>(count & 0xFF)).put(static_cast<char>(count >> 8));
+  for (const CameraInfo& info : cameras) {
+    file.write(reinterpret_cast<const char*>(&info), sizeof info);
+  }
+}
+
+// The main window with the user's answers scripted: message boxes are answered
+// and noted, and the open-file dialog picks the test's file.
+class ScriptedWindow : public CVelarionDlg {
+ public:
+  using CVelarionDlg::CVelarionDlg;
+
+  std::vector<wxString> messages;
+  int answer = wxOK;
+  std::optional<std::string> firmware_file;
+
+ protected:
+  int ShowMessageBox(const wxString& message, long) override {
+    messages.push_back(message);
+    return answer;
+  }
+  std::optional<std::string> ChooseFirmwareFile() override { return firmware_file; }
+};
+
+// Runs action on the first shown modal dialog of type Dialog, from the event
+// loop, once it is up.
+template <typename Dialog>
+class OnModal {
+ public:
+  explicit OnModal(std::function<void(Dialog&)> action) : m_action(std::move(action)) {
+    m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Look(); });
+    m_timer.Start(20);
+  }
+  bool Ran() const { return m_ran; }
+
+ private:
+  void Look() {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<Dialog*>(window);
+      if (dialog != nullptr && dialog->IsModal() && dialog->IsShown() && !m_ran) {
+        m_ran = true;
+        m_timer.Stop();
+        m_action(*dialog);
+        return;
+      }
+    }
+  }
+
+  std::function<void(Dialog&)> m_action;
+  wxTimer m_timer;
+  bool m_ran = false;
+};
+
+struct StaticSettings {
+  const char* Ip;
+  const char* Mask;
+  const char* Gateway;
+  const char* Dns1;
+  const char* Dns2;
+};
+
+void Click(wxWindow& window, int id) {
+  wxCommandEvent click(wxEVT_BUTTON, id);
+  click.SetEventObject(window.FindWindow(id));
+  window.ProcessWindowEvent(click);
+}
+
+void ChooseStatic(CIPAddressConfigurationDlg& dialog, const StaticSettings& settings) {
+  wxCommandEvent radio(wxEVT_RADIOBUTTON, IDC_STATIC_IP_ADDRESS);
+  static_cast<wxRadioButton*>(dialog.FindWindow(IDC_STATIC_IP_ADDRESS))->SetValue(true);
+  dialog.ProcessWindowEvent(radio);
+  int id = IDC_IP_VALUE;
+  for (const char* value :
+       {settings.Ip, settings.Mask, settings.Gateway, settings.Dns1, settings.Dns2}) {
+    dialog.Field(id++)->SetAddress(platform::HostOrderOf(platform::ParseIpv4(value).value()));
+  }
+  Click(dialog, wxID_OK);
+}
+
+void ChooseDhcp(CIPAddressConfigurationDlg& dialog) {
+  wxCommandEvent radio(wxEVT_RADIOBUTTON, IDC_ENABLE_DHCP);
+  static_cast<wxRadioButton*>(dialog.FindWindow(IDC_ENABLE_DHCP))->SetValue(true);
+  dialog.ProcessWindowEvent(radio);
+  Click(dialog, wxID_OK);
+}
+
+class CommandsTest : public testing::Test {
+ protected:
+  void Open(const std::vector<LabCamera>& cameras) {
+    std::vector<CameraInfo> cached;
+    for (LabCamera camera : cameras) {
+      cached.push_back(CachedCamera(camera));
+    }
+    WriteCache(folder.File("velarion.cache"), cached);
+    window = new ScriptedWindow(folder.File("velarion.bin"), CameraInfoThreadProc);
+    window->Show();
+    list = static_cast<wxListCtrl*>(window->FindWindow(IDC_CAMERA_LIST));
+    ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == static_cast<int>(cameras.size()); },
+                          kDeadline));
+  }
+  void TearDown() override {
+    if (window != nullptr) {
+      window->Destroy();
+      wxTheApp->Yield(true);
+    }
+  }
+
+  std::int32_t RowId(long row) { return static_cast<std::int32_t>(list->GetItemData(row)); }
+  wxString Status(long row) { return list->GetItemText(row, 2); }
+  std::optional<CameraInfo> Record(std::int32_t id, std::int32_t* online = nullptr) {
+    CameraTableLock lock(*window->Searcher());
+    const MySearchResult* record = FindCamera(lock, id);
+    if (record == nullptr) {
+      return std::nullopt;
+    }
+    if (online != nullptr) {
+      *online = record->Online;
+    }
+    return record->Info;
+  }
+  // The camera's worker has read its settings (and, unless it is refused, reached it).
+  bool Ready(long row, bool reachable = true) {
+    std::int32_t online = 0;
+    std::optional<CameraInfo> info = Record(RowId(row), &online);
+    return info && (!reachable || (online == 1 && !FieldText(info->NetIp).empty()));
+  }
+  void Select(long row) {
+    const long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+    list->SetItemState(row, state, state);
+    ASSERT_TRUE(PumpUntil([&] { return window->SelectedCameraId() == RowId(row); }));
+  }
+
+  TempDir folder;
+  ScriptedWindow* window = nullptr;
+  wxListCtrl* list = nullptr;
+};
+
+TEST_F(CommandsTest, AssignIpOverHttpMovesTheCameraAndItsRecord) {
+  Open({kPorch, kLobby});
+  ASSERT_TRUE(PumpUntil([&] { return Ready(1); }, kDeadline));
+  Select(1);
+  const std::int32_t old_id = RowId(1);
+  SimCameraRequests(kLobby, true);
+
+  OnModal<CIPAddressConfigurationDlg> user([](CIPAddressConfigurationDlg& dialog) {
+    EXPECT_EQ(dialog.UseDhcp, 0);
+    ChooseStatic(dialog, {"10.77.1.60", "255.255.255.0", "10.77.1.1", "10.77.1.2", "10.77.1.3"});
+  });
+  Click(*window, IDC_ASSIGN_IP);
+  ASSERT_TRUE(user.Ran());
+
+  std::vector<std::string> requests = SimCameraRequests(kLobby);
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back(),
+            "GET /cgi-bin/set_ipaddr.cgi?netip=10.77.1.60&netmask=255.255.255.0&gateway=10.77.1.1"
+            "&dnsip1=10.77.1.2&dnsip2=10.77.1.3 HTTP/1.1\r\n"
+            "HOST: 10.77.1.10:80\r\n"
+            "Authorization: Basic YWRtaW46YWRtaW4=\r\n"
+            "\r\n");
+  // The old row goes; the camera's new record is selected at the end and shows Done.
+  ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 2 && RowId(1) != old_id; }));
+  EXPECT_EQ(window->SelectedCameraId(), RowId(1));
+  EXPECT_TRUE(PumpUntil([&] { return Status(1) == "Done"; }));
+  std::optional<CameraInfo> moved = Record(RowId(1));
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(FieldText(moved->IpAddress), "10.77.1.60");
+  EXPECT_EQ(FieldText(moved->DnsIp2), "10.77.1.3");
+  // The camera took its new address, and its new worker reaches it there.
+  EXPECT_TRUE(PumpUntil(
+      [&] { return SimCameraIdentityOf(kLobby)->Address == "10.77.1.60" && Ready(1); }, kDeadline));
+
+  window->Destroy();
+  window = nullptr;
+  wxTheApp->Yield(true);
+  std::ifstream cache(folder.File("velarion.cache"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(cache)), {});
+  ASSERT_EQ(bytes.size(), 2u + 2 * sizeof(CameraInfo));
+  EXPECT_EQ(std::string(bytes.c_str() + 2 + sizeof(CameraInfo)), "10.77.1.60");
+}
+
+TEST_F(CommandsTest, AnUnchangedConfigurationSendsNothing) {
+  Open({kLobby});
+  ASSERT_TRUE(PumpUntil([&] { return Ready(0); }, kDeadline));
+  SimCameraRequests(kLobby, true);
+  OnModal<CIPAddressConfigurationDlg> user(
+      [](CIPAddressConfigurationDlg& dialog) { Click(dialog, wxID_OK); });
+  Click(*window, IDC_ASSIGN_IP);
+  ASSERT_TRUE(user.Ran());
+  EXPECT_EQ(window->messages, std::vector<wxString>{"Configuration not changed!"});
+  EXPECT_TRUE(SimCameraRequests(kLobby).empty());
+  EXPECT_EQ(Status(0), "");
+}
+
+TEST_F(CommandsTest, DhcpSendsTheFlagAloneAndProbesForTheCameraForTwentySeconds) {
+  Open({kYard});
+  ASSERT_TRUE(PumpUntil([&] { return Ready(0); }, kDeadline));
+  const std::string former_address(FieldText(Record(RowId(0))->NetIp));
+  SimCameraRequests(kYard, true);
+
+  OnModal<CIPAddressConfigurationDlg> user(ChooseDhcp);
+  Click(*window, IDC_ASSIGN_IP);
+  ASSERT_TRUE(user.Ran());
+  const auto assigned = std::chrono::steady_clock::now();
+  const SimDiscoveryCounts before = SimCameraCounts(kYard).value();
+
+  // The camera's new information worker may already ask it for details.
+  std::vector<std::string> settings;
+  for (const std::string& request : SimCameraRequests(kYard)) {
+    if (request.starts_with("GET /cgi-bin/set_ipaddr.cgi")) {
+      settings.push_back(request.substr(0, request.find("\r\n")));
+    }
+  }
+  EXPECT_EQ(settings,
+            std::vector<std::string>{"GET /cgi-bin/set_ipaddr.cgi?dhcpenable=1 HTTP/1.1"});
+  ASSERT_TRUE(PumpUntil([&] { return Status(0) == "Done"; }));
+  EXPECT_EQ(FieldText(Record(RowId(0))->IpAddress), former_address)
+      << "the new record keeps the address the dialog showed";
+
+  // The probes come back after 4.5 s, every 2.75 s, and stop after 20 s.
+  auto searches = [&] { return SimCameraCounts(kYard)->VendorSearches - before.VendorSearches; };
+  ASSERT_TRUE(PumpUntil([&] { return searches() > 0; }, 8s));
+  const auto first_round = std::chrono::steady_clock::now() - assigned;
+  EXPECT_GE(first_round, 4400ms);
+  // The camera moved to its DHCP address: the probes find it there.
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        for (long row = 0; row < list->GetItemCount(); ++row) {
+          std::optional<CameraInfo> info = Record(RowId(row));
+          if (info && FieldText(info->IpAddress) == "10.77.1.201") {
+            return true;
+          }
+        }
+        return false;
+      },
+      10s));
+  ASSERT_TRUE(PumpUntil([&] { return std::chrono::steady_clock::now() - assigned > 21s; }, 25s));
+  const int rounds = searches();
+  EXPECT_GE(rounds, 5);
+  EXPECT_LE(rounds, 7);
+  ASSERT_FALSE(PumpUntil([&] { return searches() > rounds; }, 3500ms)) << "probes after 20 s";
+}
+
+TEST_F(CommandsTest, ACameraWithoutWebInterfaceIsChangedByBroadcast) {
+  Open({kAttic});
+  ASSERT_TRUE(PumpUntil([&] { return Ready(0, false); }, kDeadline));
+  const std::int32_t old_id = RowId(0);
+  const std::string mac(FieldText(Record(old_id)->MacAddress));
+  SimCameraDatagrams(kAttic, true);
+
+  OnModal<CIPAddressConfigurationDlg> user([](CIPAddressConfigurationDlg& dialog) {
+    ChooseStatic(dialog, {"10.77.1.62", "255.255.255.0", "10.77.1.1", "8.8.8.8", "0.0.0.0"});
+  });
+  Click(*window, IDC_ASSIGN_IP);
+  ASSERT_TRUE(user.Ran());
+
+  std::vector<std::string> datagrams;
+  ASSERT_TRUE(PumpUntil([&] { return !(datagrams = SimCameraDatagrams(kAttic)).empty(); }));
+  ASSERT_EQ(datagrams.size(), 1u);
+  const std::string& sent = datagrams[0];
+  ASSERT_EQ(sent.size(), 57u);
+  EXPECT_EQ(sent.substr(0, 10), std::string("\x14\x19\xD6\x8A\x1D\xDF\x11\xBF\xA1\x0F", 10));
+  EXPECT_EQ(FormatMacText({reinterpret_cast<const std::uint8_t*>(sent.data()) + 10, 6}), mac);
+  EXPECT_EQ(sent.substr(22, 2), std::string("\x00\x21", 2));
+  EXPECT_EQ(sent.substr(24), std::string("\x02\x02\x00"
+                                         "\x02\x03\x0A\x4D\x01\x3E"
+                                         "\x02\x04\xFF\xFF\xFF\x00"
+                                         "\x02\x05\x0A\x4D\x01\x01"
+                                         "\x02\x06\x08\x08\x08\x08"
+                                         "\x02\x07\x00\x00\x00\x00",
+                                         33));
+  ASSERT_TRUE(PumpUntil([&] { return RowId(0) != old_id && Status(0) == "Done"; }));
+  EXPECT_EQ(FieldText(Record(RowId(0))->IpAddress), "10.77.1.62");
+  EXPECT_TRUE(
+      PumpUntil([&] { return SimCameraIdentityOf(kAttic)->Address == "10.77.1.62"; }, kDeadline));
+}
+
+TEST_F(CommandsTest, WhileACameraNeverAnswersTheWindowStaysAliveAndClosingEndsTheWorker) {
+  Open({kVault});
+  ASSERT_TRUE(PumpUntil([&] { return Ready(0); }, kDeadline));
+  ASSERT_TRUE(SetSimCameraOptions(kVault, R"({"http_fault": "blackhole"})"));
+
+  // Timers keep running during the wait, the controls take no input, and the
+  // close box ends the worker.
+  int ticks = 0;
+  bool list_disabled = false;
+  wxTimer ticker;
+  ticker.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    list_disabled = list_disabled || !list->IsEnabled();
+    if (++ticks == 20) {
+      window->Close();
+    }
+  });
+  OnModal<CIPAddressConfigurationDlg> user([&](CIPAddressConfigurationDlg& dialog) {
+    ticker.Start(50);
+    ChooseStatic(dialog, {"10.77.1.63", "255.255.255.0", "10.77.1.1", "10.77.1.1", "0.0.0.0"});
+  });
+  Click(*window, IDC_ASSIGN_IP);
+  ticker.Stop();
+  ASSERT_TRUE(user.Ran());
+  EXPECT_GE(ticks, 20);
+  EXPECT_TRUE(list_disabled);
+  EXPECT_TRUE(list->IsEnabled());
+  ASSERT_TRUE(PumpUntil([&] { return Status(0) == "Fail"; }));
+  EXPECT_EQ(SimCameraIdentityOf(kVault)->Address, "10.77.1.13") << "the camera was not changed";
+  ASSERT_TRUE(SetSimCameraOptions(kVault, R"({"http_fault": "none"})"));
+}
+
+// A firmware file of size bytes in the test's folder.
+std::string WriteFirmware(const TempDir& folder, const std::string& name, std::size_t size) {
+  std::string path = folder.File(name);
+  std::ofstream file(path, std::ios::binary);
+  std::mt19937 random(7);
+  for (std::size_t i = 0; i < size; ++i) {
+    file.put(static_cast<char>(random() & 0xFF));
+  }
+  return path;
+}
+
+TEST_F(CommandsTest, FirmwareGoesToEachCheckedCameraInTurnAndTheDialogClosesItself) {
+  Open({kPorch, kCellar, kShed});
+  ASSERT_TRUE(PumpUntil([&] { return Ready(0) && Ready(1, false) && Ready(2); }, kDeadline));
+  for (long row = 0; row < 3; ++row) {
+    list->CheckItem(row, true);
+  }
+  SimCameraUploads(kPorch, true);
+  SimCameraUploads(kShed, true);
+  window->firmware_file = WriteFirmware(folder, "ipc-2100.bin", 200000);
+
+  wxString shown_count;
+  OnModal<CFirmwareUpgradeDlg> watch([&](CFirmwareUpgradeDlg& dialog) {
+    // Notes the camera count until the dialog goes.
+    auto* count = static_cast<wxStaticText*>(dialog.FindWindow(IDC_CAMERA_COUNT));
+    dialog.Bind(wxEVT_IDLE, [&, count](wxIdleEvent& event) {
+      shown_count = count->GetLabel();
+      event.Skip();
+    });
+  });
+  Click(*window, IDC_FIRMWARE_UPGRADE);
+  ASSERT_TRUE(watch.Ran());
+  EXPECT_EQ(window->messages,
+            std::vector<wxString>{"IP Camera will upgrade firmware, are you sure?"});
+  EXPECT_EQ(shown_count, "3 / 3");
+  ASSERT_TRUE(
+      PumpUntil([&] { return Status(0) == "Done" && Status(1) == "Fail" && Status(2) == "Done"; }));
+  for (LabCamera camera : {kPorch, kShed}) {
+    std::vector<SimFirmwareUpload> uploads = SimCameraUploads(camera);
+    ASSERT_EQ(uploads.size(), 1u) << camera;
+    EXPECT_TRUE(uploads[0].Ok);
+    EXPECT_EQ(uploads[0].FileName, "ipc-2100.bin");
+    EXPECT_EQ(uploads[0].Length, 200000);
+  }
+  EXPECT_EQ(SimCameraUploads(kPorch)[0].Sha256, SimCameraUploads(kShed)[0].Sha256);
+}
+
+TEST_F(CommandsTest, ClosingTheProgressDialogFailsTheRestAtOnce) {
+  Open({kTower, kGate});
+  ASSERT_TRUE(PumpUntil([&] { return Ready(0) && Ready(1); }, kDeadline));
+  list->CheckItem(0, true);
+  list->CheckItem(1, true);
+  SimCameraUploads(kGate, true);
+  window->firmware_file = WriteFirmware(folder, "small.bin", 5000);
+
+  std::chrono::steady_clock::time_point cancelled;
+  OnModal<CFirmwareUpgradeDlg> user([&](CFirmwareUpgradeDlg& dialog) {
+    // Tower takes the whole file and never answers: the user gives up.
+    auto* phase = static_cast<wxStaticText*>(dialog.FindWindow(IDC_PHASE));
+    auto* percent = static_cast<wxStaticText*>(dialog.FindWindow(IDC_PERCENT));
+    dialog.Bind(wxEVT_IDLE, [&, phase, percent](wxIdleEvent& event) {
+      event.Skip();
+      if (cancelled == std::chrono::steady_clock::time_point() &&
+          phase->GetLabel() == "Upgrade Tower" && percent->GetLabel() == "100 %") {
+        cancelled = std::chrono::steady_clock::now();
+        dialog.Close();
+      }
+    });
+  });
+  Click(*window, IDC_FIRMWARE_UPGRADE);
+  const auto returned = std::chrono::steady_clock::now();
+  ASSERT_TRUE(user.Ran());
+  ASSERT_NE(cancelled, std::chrono::steady_clock::time_point());
+  EXPECT_LT(returned - cancelled, 1s);
+  ASSERT_TRUE(PumpUntil([&] { return Status(0) == "Fail" && Status(1) == "Fail"; }));
+  EXPECT_TRUE(SimCameraUploads(kGate).empty());
+}
+
+TEST_F(CommandsTest, AnEmptyFileIsUploadedAndANameWithAQuoteIsRefused) {
+  Open({kPorch});
+  ASSERT_TRUE(PumpUntil([&] { return Ready(0); }, kDeadline));
+  SimCameraUploads(kPorch, true);
+
+  window->firmware_file = WriteFirmware(folder, "a\"b.bin", 10);
+  Click(*window, IDC_FIRMWARE_UPGRADE);
+  ASSERT_EQ(window->messages.size(), 1u);
+  EXPECT_NE(window->messages[0].Find("quote"), wxNOT_FOUND) << window->messages[0];
+  EXPECT_EQ(Status(0), "");
+
+  window->messages.clear();
+  window->firmware_file = WriteFirmware(folder, "empty.bin", 0);
+  Click(*window, IDC_FIRMWARE_UPGRADE);
+  ASSERT_TRUE(PumpUntil([&] { return Status(0) == "Done"; }, kDeadline));
+  std::vector<SimFirmwareUpload> uploads = SimCameraUploads(kPorch);
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_TRUE(uploads[0].Ok);
+  EXPECT_EQ(uploads[0].Length, 0);
+}
+
+}  // namespace
