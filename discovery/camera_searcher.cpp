@@ -20,8 +20,8 @@ constexpr auto kReceiveWait = std::chrono::milliseconds(1000);
 constexpr std::uint8_t kMulticastTtl = 4;
 // Every camera answers a probe at once. The system's default receive buffer
 // holds about 90 ProbeMatches (each takes some 2 KB of it), so a burst from a
-// few hundred cameras would overflow it before the receive thread, which looks
-// up each sender's hardware address, has read them.
+// few hundred cameras would overflow it before the receive thread, which reads
+// the replies one at a time and reports each camera, has read them.
 constexpr int kDiscoveryReceiveBufferBytes = 2 * 1024 * 1024;
 const platform::Ipv4Address kDiscoveryMulticastGroup = *platform::ParseIpv4("239.255.255.250");
 
@@ -36,15 +36,14 @@ void DispatchDatagram(DiscoveryMethod method, SocketThreadData& data,
     searcher->m_handlers.Broadcast(sender_text, buffer, searcher);
     return;
   }
-  std::vector<std::uint8_t> hardware = platform::ResolveHardwareAddress(data.Link, sender);
-  if (data.Stop.IsSet()) {
-    return;
-  }
-  // Senders whose hardware address cannot be resolved (behind a router) are dropped.
-  if (hardware.empty() || hardware.size() > 6) {
-    return;
-  }
-  std::string mac = FormatMacText(hardware);
+  // A sender whose hardware address is not known is dropped: one behind a
+  // router, or one the kernel is only now resolving, whose reply to the next
+  // probe round is then taken. Waiting here for the resolution would hold up
+  // every other sender's replies, and forged senders never resolve.
+  SenderMacLookup mac = [&data, sender] {
+    std::vector<std::uint8_t> hardware = platform::LookUpHardwareAddress(data.Link, sender);
+    return hardware.empty() || hardware.size() > 6 ? std::string() : FormatMacText(hardware);
+  };
   std::string_view text(reinterpret_cast<const char*>(buffer.data()), length);
   if (method == DiscoveryMethod::WsDiscovery) {
     searcher->m_handlers.WsDiscovery(mac, sender_text, searcher, text);

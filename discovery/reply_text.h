@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,12 @@ struct CameraSighting {
   std::string Uuid;
   std::int32_t WebPort = 0;
 };
+
+// The hardware address of a datagram's sender in the MacAddress form, looked up
+// when called: empty when it is not known (yet). It never waits, and a handler
+// asks for it only for a datagram that describes a camera, so that other
+// datagrams, whatever their sender, cost no look-up and no ARP request.
+using SenderMacLookup = std::function<std::string()>;
 
 // The datagram as text: it ends at its first NUL, if any.
 std::string_view DatagramText(std::string_view datagram);

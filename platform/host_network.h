@@ -27,12 +27,12 @@ struct LocalInterface {
 
 LocalInterface FindLocalInterface(Ipv4Address address);
 
-// The hardware address of remote as seen from the local interface link: taken
-// from the kernel's neighbour table, or, when not there, resolved by the kernel (an
-// ARP request) with a wait of about one second at most; a sender outside the
-// interface's subnet is only looked up, since ARP cannot reach it. Empty on failure.
-// Blocks the calling thread for the wait.
-std::vector<std::uint8_t> ResolveHardwareAddress(const LocalInterface& link, Ipv4Address remote);
+// The hardware address of remote as seen from the local interface link, taken
+// from the kernel's neighbour table; never waits. When remote is not there and
+// is on the interface's subnet, the kernel is asked to resolve it (an ARP
+// request), so that a later look-up finds it; a sender outside the subnet is only
+// looked up, since ARP cannot reach it. Empty when not known.
+std::vector<std::uint8_t> LookUpHardwareAddress(const LocalInterface& link, Ipv4Address remote);
 
 // The hardware address of the last non-loopback adapter that has one, in
 // enumeration order; all zero when there is none.

@@ -81,13 +81,15 @@ HandledDatagrams g_handled;
 
 DiscoveryHandlers RecordingHandlers() {
   DiscoveryHandlers handlers;
-  handlers.WsDiscovery = [](std::string_view mac, std::string_view, CCameraSearcher*,
+  handlers.WsDiscovery = [](const SenderMacLookup& mac, std::string_view, CCameraSearcher*,
                             std::string_view text) {
+    std::string mac_text = mac();
     std::lock_guard lock(g_handled.mutex);
     g_handled.ws_texts.emplace_back(text);
-    g_handled.ws_macs.emplace_back(mac);
+    g_handled.ws_macs.push_back(mac_text);
   };
-  handlers.Ssdp = [](std::string_view, std::string_view, std::string_view, CCameraSearcher*) {};
+  handlers.Ssdp = [](const SenderMacLookup&, std::string_view, std::string_view, CCameraSearcher*) {
+  };
   handlers.Broadcast = [](std::string_view, std::span<const std::uint8_t> buffer,
                           CCameraSearcher*) {
     std::lock_guard lock(g_handled.mutex);
@@ -241,7 +243,7 @@ TEST_F(EngineTest, VendorSocketsHearUnicastAndBroadcastOfTheirOwnLinkOnce) {
 }
 
 // A WS-Discovery handler that the first datagram holds up until the test lets it
-// go, as a receive thread is held up while it resolves a sender's hardware address.
+// go, as a receive thread is held up while it waits for the camera table's lock.
 struct HeldHandler {
   platform::ManualResetEvent Holding;
   platform::ManualResetEvent Released;
@@ -251,7 +253,7 @@ HeldHandler g_held;
 
 TEST_F(EngineTest, BurstOfRepliesBeyondTheDefaultReceiveBufferWaitsForABusyReceiveThread) {
   DiscoveryHandlers handlers = RecordingHandlers();
-  handlers.WsDiscovery = [](std::string_view, std::string_view, CCameraSearcher*,
+  handlers.WsDiscovery = [](const SenderMacLookup&, std::string_view, CCameraSearcher*,
                             std::string_view) {
     g_held.Holding.Set();
     g_held.Released.Wait();
