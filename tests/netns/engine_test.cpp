@@ -1,6 +1,8 @@
 // The discovery engine on a private network: a host namespace with two links,
 // one peer namespace on each.
+#include <net/if_arp.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -68,6 +70,30 @@ std::string ReadHostMac(const std::string& device) {
   std::string mac;
   file >> mac;
   return mac;
+}
+
+// The host's neighbour table entry for address on device: whether it is complete,
+// and its removal, as when the kernel has let it go.
+arpreq NeighbourRequest(const std::string& device, const std::string& address) {
+  arpreq request{};
+  auto* protocol_address = reinterpret_cast<sockaddr_in*>(&request.arp_pa);
+  protocol_address->sin_family = AF_INET;
+  protocol_address->sin_addr.s_addr = *platform::ParseIpv4(address);
+  device.copy(request.arp_dev, sizeof request.arp_dev - 1);
+  return request;
+}
+bool NeighbourKnown(const std::string& device, const std::string& address) {
+  arpreq request = NeighbourRequest(device, address);
+  SocketHandle query = platform::CreateUdpSocket();
+  bool known = ::ioctl(query, SIOCGARP, &request) == 0 && (request.arp_flags & ATF_COM) != 0;
+  platform::CloseSocket(query);
+  return known;
+}
+void ForgetNeighbour(const std::string& device, const std::string& address) {
+  arpreq request = NeighbourRequest(device, address);
+  SocketHandle query = platform::CreateUdpSocket();
+  EXPECT_EQ(::ioctl(query, SIOCDARP, &request), 0);
+  platform::CloseSocket(query);
 }
 
 // Handlers that record what the receive threads hand over.
@@ -239,6 +265,52 @@ TEST_F(EngineTest, VendorSocketsHearUnicastAndBroadcastOfTheirOwnLinkOnce) {
   DestroySearcher(searcher);
   std::lock_guard lock(g_handled.mutex);
   EXPECT_EQ(g_handled.broadcasts, 2);
+  platform::CloseSocket(sender);
+}
+
+TEST_F(EngineTest, ACameraReplyFromASenderNotYetResolvedIsDroppedAndStartsItsResolution) {
+  host.search_running = true;
+  Create();
+  const LabPeer& peer = lab.Peers[0];
+  SocketHandle sender = platform::kInvalidSocket;
+  RunInNetworkNamespace(peer.Netns, [&] { sender = platform::CreateUdpSocket(); });
+  auto host_ssdp = *platform::ParseIpv4(lab.HostAddresses[0]);
+  auto send = [&](const std::string& text) {
+    std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    ASSERT_EQ(platform::SendDatagram(sender, bytes, host_ssdp, kSsdpPort),
+              static_cast<int>(text.size()));
+  };
+  auto response = [&](int port) {
+    return "HTTP/1.1 200 OK\r\nLOCATION: http://" + peer.Address + ":" + std::to_string(port) +
+           "/tvdevicedesc.xml\r\nUSN: uuid:1419D68A-1DDF-11BF-A10F-021A00000001"
+           "::upnp:rootdevice\r\n\r\n";
+  };
+
+  // The peer's ARP for the host, before its first datagram, teaches the host the
+  // peer's address too; the host then forgets it, while the peer still knows the host.
+  send("not a camera");
+  ASSERT_TRUE(PollUntil([&] { return NeighbourKnown("lan0", peer.Address); }, 5000ms));
+  ForgetNeighbour("lan0", peer.Address);
+
+  send(response(8080));
+  // The receive thread started the resolution; the reply that made it was dropped...
+  ASSERT_TRUE(PollUntil([&] { return NeighbourKnown("lan0", peer.Address); }, 5000ms));
+  // ...and the next one is taken.
+  send(response(8081));
+  auto record_port = [&] {
+    CameraTableLock lock(*searcher);
+    return searcher->m_cameras.size() == 1 ? searcher->m_cameras[0]->Info.WebPort : 0;
+  };
+  ASSERT_TRUE(PollUntil([&] { return record_port() == 8081; }, 5000ms)) << record_port();
+  {
+    CameraTableLock lock(*searcher);
+    EXPECT_EQ(FieldText(searcher->m_cameras[0]->Info.MacAddress), peer.Mac);
+  }
+  std::vector<CameraNotifyCode> codes;
+  for (const auto& [code, id] : host.Notifications()) {
+    codes.push_back(code);
+  }
+  EXPECT_EQ(codes, std::vector<CameraNotifyCode>{CAMERA_ADDED});
   platform::CloseSocket(sender);
 }
 
