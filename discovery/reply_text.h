@@ -22,11 +22,13 @@ struct CameraSighting {
   std::int32_t WebPort = 0;
 };
 
-// The hardware address of a datagram's sender in the MacAddress form, looked up
-// when called: empty when it is not known (yet). It never waits, and a handler
-// asks for it only for a datagram that describes a camera, so that other
-// datagrams, whatever their sender, cost no look-up and no ARP request.
-using SenderMacLookup = std::function<std::string()>;
+// Hands the hardware address of a datagram's sender, in the MacAddress form, to
+// report: at once when it is known, later on the same receive thread when the
+// kernel is still resolving it, never when it cannot be had. A handler asks only
+// for a datagram that describes a camera, so that other datagrams, whatever
+// their sender, cost no look-up and no ARP request.
+using MacReport = std::function<void(std::string_view mac)>;
+using SenderMacLookup = std::function<void(MacReport report)>;
 
 // The datagram as text: it ends at its first NUL, if any.
 std::string_view DatagramText(std::string_view datagram);

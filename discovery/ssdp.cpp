@@ -50,8 +50,8 @@ void HandleSsdpReply(const SenderMacLookup& mac, std::string_view text, std::str
   if (!camera) {
     return;
   }
-  std::string mac_text = mac();
-  if (!mac_text.empty()) {
-    ReportCamera(searcher, sender, camera->WebPort, mac_text, camera->Uuid);
-  }
+  mac([searcher, sender = std::string(sender),
+       camera = std::move(*camera)](std::string_view mac_text) {
+    ReportCamera(searcher, sender, camera.WebPort, mac_text, camera.Uuid);
+  });
 }

@@ -89,10 +89,9 @@ void HandleWsDiscoveryReply(const SenderMacLookup& mac, std::string_view sender,
   if (!camera) {
     return;
   }
-  std::string mac_text = mac();
-  if (mac_text.empty()) {
-    return;
-  }
   // The record's address is the sender's; the host named in XAddrs is not used.
-  ReportCamera(searcher, sender, camera->WebPort, mac_text, camera->Uuid);
+  mac([searcher, sender = std::string(sender),
+       camera = std::move(*camera)](std::string_view mac_text) {
+    ReportCamera(searcher, sender, camera.WebPort, mac_text, camera.Uuid);
+  });
 }

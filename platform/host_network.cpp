@@ -97,17 +97,16 @@ LocalInterface FindLocalInterface(Ipv4Address address) {
   return found;
 }
 
-std::vector<std::uint8_t> LookUpHardwareAddress(const LocalInterface& link, Ipv4Address remote) {
-  if (link.Name.empty()) {
-    return {};
+std::vector<std::uint8_t> KnownHardwareAddress(const LocalInterface& link, Ipv4Address remote) {
+  return link.Name.empty() ? std::vector<std::uint8_t>() : LookUpNeighbour(link.Name, remote);
+}
+
+bool StartResolution(const LocalInterface& link, Ipv4Address remote) {
+  if (link.Name.empty() || (remote & link.Netmask) != (link.Address & link.Netmask)) {
+    return false;
   }
-  std::vector<std::uint8_t> hardware = LookUpNeighbour(link.Name, remote);
-  // ARP reaches only the interface's own subnet: for any other sender (one
-  // behind a router) a request is never answered, so none is made.
-  if (hardware.empty() && (remote & link.Netmask) == (link.Address & link.Netmask)) {
-    TriggerResolution(link.Address, remote);
-  }
-  return hardware;
+  TriggerResolution(link.Address, remote);
+  return true;
 }
 
 HardwareAddress LocalAdapterHardwareAddress() {

@@ -27,12 +27,15 @@ struct LocalInterface {
 
 LocalInterface FindLocalInterface(Ipv4Address address);
 
-// The hardware address of remote as seen from the local interface link, taken
-// from the kernel's neighbour table; never waits. When remote is not there and
-// is on the interface's subnet, the kernel is asked to resolve it (an ARP
-// request), so that a later look-up finds it; a sender outside the subnet is only
-// looked up, since ARP cannot reach it. Empty when not known.
-std::vector<std::uint8_t> LookUpHardwareAddress(const LocalInterface& link, Ipv4Address remote);
+// The hardware address of remote as seen from the local interface link, as the
+// kernel's neighbour table holds it now; empty when it is not there. Never waits.
+std::vector<std::uint8_t> KnownHardwareAddress(const LocalInterface& link, Ipv4Address remote);
+
+// Asks the kernel to resolve remote's hardware address (an ARP request), so that
+// KnownHardwareAddress finds it once the answer is in. False, and nothing asked,
+// for a remote outside the interface's subnet (one behind a router), which ARP
+// cannot reach.
+bool StartResolution(const LocalInterface& link, Ipv4Address remote);
 
 // The hardware address of the last non-loopback adapter that has one, in
 // enumeration order; all zero when there is none.

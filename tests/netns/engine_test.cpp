@@ -109,7 +109,8 @@ DiscoveryHandlers RecordingHandlers() {
   DiscoveryHandlers handlers;
   handlers.WsDiscovery = [](const SenderMacLookup& mac, std::string_view, CCameraSearcher*,
                             std::string_view text) {
-    std::string mac_text = mac();
+    std::string mac_text;
+    mac([&](std::string_view known) { mac_text = known; });
     std::lock_guard lock(g_handled.mutex);
     g_handled.ws_texts.emplace_back(text);
     g_handled.ws_macs.push_back(mac_text);
@@ -268,7 +269,7 @@ TEST_F(EngineTest, VendorSocketsHearUnicastAndBroadcastOfTheirOwnLinkOnce) {
   platform::CloseSocket(sender);
 }
 
-TEST_F(EngineTest, ACameraReplyFromASenderNotYetResolvedIsDroppedAndStartsItsResolution) {
+TEST_F(EngineTest, ACameraReplyFromASenderNotYetResolvedIsTakenOnceTheKernelHasResolvedIt) {
   host.search_running = true;
   Create();
   const LabPeer& peer = lab.Peers[0];
@@ -280,11 +281,6 @@ TEST_F(EngineTest, ACameraReplyFromASenderNotYetResolvedIsDroppedAndStartsItsRes
     ASSERT_EQ(platform::SendDatagram(sender, bytes, host_ssdp, kSsdpPort),
               static_cast<int>(text.size()));
   };
-  auto response = [&](int port) {
-    return "HTTP/1.1 200 OK\r\nLOCATION: http://" + peer.Address + ":" + std::to_string(port) +
-           "/tvdevicedesc.xml\r\nUSN: uuid:1419D68A-1DDF-11BF-A10F-021A00000001"
-           "::upnp:rootdevice\r\n\r\n";
-  };
 
   // The peer's ARP for the host, before its first datagram, teaches the host the
   // peer's address too; the host then forgets it, while the peer still knows the host.
@@ -292,25 +288,16 @@ TEST_F(EngineTest, ACameraReplyFromASenderNotYetResolvedIsDroppedAndStartsItsRes
   ASSERT_TRUE(PollUntil([&] { return NeighbourKnown("lan0", peer.Address); }, 5000ms));
   ForgetNeighbour("lan0", peer.Address);
 
-  send(response(8080));
-  // The receive thread started the resolution; the reply that made it was dropped...
-  ASSERT_TRUE(PollUntil([&] { return NeighbourKnown("lan0", peer.Address); }, 5000ms));
-  // ...and the next one is taken.
-  send(response(8081));
-  auto record_port = [&] {
-    CameraTableLock lock(*searcher);
-    return searcher->m_cameras.size() == 1 ? searcher->m_cameras[0]->Info.WebPort : 0;
-  };
-  ASSERT_TRUE(PollUntil([&] { return record_port() == 8081; }, 5000ms)) << record_port();
-  {
-    CameraTableLock lock(*searcher);
-    EXPECT_EQ(FieldText(searcher->m_cameras[0]->Info.MacAddress), peer.Mac);
-  }
-  std::vector<CameraNotifyCode> codes;
-  for (const auto& [code, id] : host.Notifications()) {
-    codes.push_back(code);
-  }
-  EXPECT_EQ(codes, std::vector<CameraNotifyCode>{CAMERA_ADDED});
+  // The reply starts the resolution, and waits for it aside.
+  send("HTTP/1.1 200 OK\r\nLOCATION: http://" + peer.Address +
+       ":8080/tvdevicedesc.xml\r\nUSN: uuid:1419D68A-1DDF-11BF-A10F-021A00000001"
+       "::upnp:rootdevice\r\n\r\n");
+  ASSERT_TRUE(host.WaitUntil([](const auto& posted) { return !posted.empty(); }, 5000ms));
+  EXPECT_TRUE(NeighbourKnown("lan0", peer.Address));
+  CameraTableLock lock(*searcher);
+  ASSERT_EQ(searcher->m_cameras.size(), 1u);
+  EXPECT_EQ(FieldText(searcher->m_cameras[0]->Info.MacAddress), peer.Mac);
+  EXPECT_EQ(searcher->m_cameras[0]->Info.WebPort, 8080);
   platform::CloseSocket(sender);
 }
 

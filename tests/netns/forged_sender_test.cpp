@@ -109,8 +109,9 @@ class ForgedSenders : public testing::Test {
     RunInNetworkNamespace(flooder.Netns, [&] {
       platform::LocalInterface link =
           platform::FindLocalInterface(*platform::ParseIpv4(flooder.Address));
+      ASSERT_TRUE(platform::StartResolution(link, host_address));
       ASSERT_TRUE(PollUntil(
-          [&] { return !platform::LookUpHardwareAddress(link, host_address).empty(); }, 5000ms));
+          [&] { return !platform::KnownHardwareAddress(link, host_address).empty(); }, 5000ms));
       for (int i = 0; i < kForgedSenders; ++i) {
         std::string address = ForgedAddress(i);
         SendForged(address, kWsDiscoveryPort, ForgedProbeMatches(address, i), host_address);

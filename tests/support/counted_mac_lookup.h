@@ -5,15 +5,18 @@
 
 #include "discovery/reply_text.h"
 
-// A sender's hardware address as a handler looks it up: a fixed text (empty for
-// a sender that is not known), and how often it was asked for.
+// A sender's hardware address as a handler looks it up: a fixed text, handed
+// over at once (never, when empty: a sender that cannot be resolved), and how
+// often it was asked for.
 struct CountedMacLookup {
   explicit CountedMacLookup(std::string text) : Text(std::move(text)) {}
 
   SenderMacLookup Lookup() {
-    return [this] {
+    return [this](const MacReport& report) {
       ++Calls;
-      return Text;
+      if (!Text.empty()) {
+        report(Text);
+      }
     };
   }
 
