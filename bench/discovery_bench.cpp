@@ -124,12 +124,12 @@ std::atomic<int> g_ssdp_handled{0};
 
 DiscoveryHandlers CountingStandardHandlers() {
   DiscoveryHandlers handlers;
-  handlers.WsDiscovery = [](std::string_view mac, std::string_view sender,
+  handlers.WsDiscovery = [](const SenderMacLookup& mac, std::string_view sender,
                             CCameraSearcher* searcher, std::string_view text) {
     ++g_ws_discovery_handled;
     HandleWsDiscoveryReply(mac, sender, searcher, text);
   };
-  handlers.Ssdp = [](std::string_view mac, std::string_view text, std::string_view sender,
+  handlers.Ssdp = [](const SenderMacLookup& mac, std::string_view text, std::string_view sender,
                      CCameraSearcher* searcher) {
     ++g_ssdp_handled;
     HandleSsdpReply(mac, text, sender, searcher);

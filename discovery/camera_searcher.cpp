@@ -1,9 +1,11 @@
 #include "discovery/camera_searcher.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string>
 
+#include "discovery/pending_resolutions.h"
 #include "discovery/ssdp.h"
 #include "discovery/vendor_broadcast.h"
 #include "discovery/ws_discovery.h"
@@ -20,14 +22,32 @@ constexpr auto kReceiveWait = std::chrono::milliseconds(1000);
 constexpr std::uint8_t kMulticastTtl = 4;
 // Every camera answers a probe at once. The system's default receive buffer
 // holds about 90 ProbeMatches (each takes some 2 KB of it), so a burst from a
-// few hundred cameras would overflow it before the receive thread, which looks
-// up each sender's hardware address, has read them.
+// few hundred cameras would overflow it before the receive thread, which reads
+// the replies one at a time and reports each camera, has read them.
 constexpr int kDiscoveryReceiveBufferBytes = 2 * 1024 * 1024;
 const platform::Ipv4Address kDiscoveryMulticastGroup = *platform::ParseIpv4("239.255.255.250");
 
 enum class DiscoveryMethod { WsDiscovery, Ssdp, VendorBroadcast };
 
-void DispatchDatagram(DiscoveryMethod method, SocketThreadData& data,
+// The sender's hardware address for a handler: at once from the neighbour
+// table; for a sender on the interface's subnet that is not there, once the
+// kernel has resolved it, from the thread's pending resolutions, while the
+// thread goes on with other datagrams. A sender behind a router, or one that
+// does not resolve in time, is dropped.
+SenderMacLookup MacLookupFor(SocketThreadData& data, PendingResolutions& pending,
+                             platform::Ipv4Address sender) {
+  return [&data, &pending, sender](const MacReport& report) {
+    std::string mac = MacTextOf(platform::KnownHardwareAddress(data.Link, sender));
+    if (!mac.empty()) {
+      pending.ReportEarlier(sender, mac);
+      report(mac);
+    } else if (platform::StartResolution(data.Link, sender)) {
+      pending.Add(sender, report, PendingResolutions::Clock::now());
+    }
+  };
+}
+
+void DispatchDatagram(DiscoveryMethod method, SocketThreadData& data, PendingResolutions& pending,
                       const std::array<std::uint8_t, kReceiveBufferSize>& buffer,
                       std::size_t length, platform::Ipv4Address sender) {
   CCameraSearcher* searcher = data.Searcher;
@@ -36,15 +56,7 @@ void DispatchDatagram(DiscoveryMethod method, SocketThreadData& data,
     searcher->m_handlers.Broadcast(sender_text, buffer, searcher);
     return;
   }
-  std::vector<std::uint8_t> hardware = platform::ResolveHardwareAddress(data.Link, sender);
-  if (data.Stop.IsSet()) {
-    return;
-  }
-  // Senders whose hardware address cannot be resolved (behind a router) are dropped.
-  if (hardware.empty() || hardware.size() > 6) {
-    return;
-  }
-  std::string mac = FormatMacText(hardware);
+  SenderMacLookup mac = MacLookupFor(data, pending, sender);
   std::string_view text(reinterpret_cast<const char*>(buffer.data()), length);
   if (method == DiscoveryMethod::WsDiscovery) {
     searcher->m_handlers.WsDiscovery(mac, sender_text, searcher, text);
@@ -53,11 +65,28 @@ void DispatchDatagram(DiscoveryMethod method, SocketThreadData& data,
   }
 }
 
+// The wait for the next datagram: a full second, or until the pending
+// resolutions are due to be looked at again.
+std::chrono::milliseconds ReceiveWait(const PendingResolutions& pending) {
+  std::optional<PendingResolutions::Clock::time_point> next_poll = pending.NextPoll();
+  if (!next_poll) {
+    return kReceiveWait;
+  }
+  auto until_poll =
+      std::chrono::ceil<std::chrono::milliseconds>(*next_poll - PendingResolutions::Clock::now());
+  return std::clamp(until_poll, std::chrono::milliseconds(0), kReceiveWait);
+}
+
 void ReceiveThread(DiscoveryMethod method, SocketThreadData* data) {
   data->Started.Set();
   std::array<std::uint8_t, kReceiveBufferSize> buffer;
+  PendingResolutions pending([data](platform::Ipv4Address sender) {
+    return platform::KnownHardwareAddress(data->Link, sender);
+  });
   while (!data->Stop.IsSet()) {
-    if (platform::WaitReadable(data->Socket, kReceiveWait) != platform::WaitOutcome::Ready) {
+    pending.Poll(PendingResolutions::Clock::now());
+    if (platform::WaitReadable(data->Socket, ReceiveWait(pending)) !=
+        platform::WaitOutcome::Ready) {
       continue;
     }
     if (data->Stop.IsSet()) {
@@ -73,7 +102,7 @@ void ReceiveThread(DiscoveryMethod method, SocketThreadData* data) {
     if (data->Stop.IsSet()) {
       break;
     }
-    DispatchDatagram(method, *data, buffer, static_cast<std::size_t>(length), sender);
+    DispatchDatagram(method, *data, pending, buffer, static_cast<std::size_t>(length), sender);
   }
   data->Stopped.Set();
 }

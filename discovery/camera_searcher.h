@@ -12,6 +12,7 @@
 
 #include "discovery/camera_events.h"
 #include "discovery/camera_table.h"
+#include "discovery/reply_text.h"
 #include "platform/host_network.h"
 #include "platform/manual_reset_event.h"
 #include "platform/socket.h"
@@ -23,13 +24,12 @@ class CCameraSearcher;
 inline constexpr std::size_t kReceiveBufferSize = 10240;
 
 // The handlers of the three discovery methods, called on the receive threads.
-// mac is the sender's hardware address in the MacAddress form, sender its
-// dotted address; text is the datagram; buffer is the whole zero-filled
-// receive buffer holding the datagram.
+// mac gives the sender's hardware address, sender is its dotted address; text is
+// the datagram; buffer is the whole zero-filled receive buffer holding the datagram.
 struct DiscoveryHandlers {
-  void (*WsDiscovery)(std::string_view mac, std::string_view sender, CCameraSearcher* searcher,
-                      std::string_view text);
-  void (*Ssdp)(std::string_view mac, std::string_view text, std::string_view sender,
+  void (*WsDiscovery)(const SenderMacLookup& mac, std::string_view sender,
+                      CCameraSearcher* searcher, std::string_view text);
+  void (*Ssdp)(const SenderMacLookup& mac, std::string_view text, std::string_view sender,
                CCameraSearcher* searcher);
   void (*Broadcast)(std::string_view sender, std::span<const std::uint8_t> buffer,
                     CCameraSearcher* searcher);

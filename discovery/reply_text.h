@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,14 @@ struct CameraSighting {
   std::string Uuid;
   std::int32_t WebPort = 0;
 };
+
+// Hands the hardware address of a datagram's sender, in the MacAddress form, to
+// report: at once when it is known, later on the same receive thread when the
+// kernel is still resolving it, never when it cannot be had. A handler asks only
+// for a datagram that describes a camera, so that other datagrams, whatever
+// their sender, cost no look-up and no ARP request.
+using MacReport = std::function<void(std::string_view mac)>;
+using SenderMacLookup = std::function<void(MacReport report)>;
 
 // The datagram as text: it ends at its first NUL, if any.
 std::string_view DatagramText(std::string_view datagram);

@@ -44,9 +44,14 @@ std::optional<CameraSighting> ParseSsdpResponse(std::string_view datagram) {
   return CameraSighting{std::string(text.substr(uuid_begin, uuid_end - uuid_begin)), *port};
 }
 
-void HandleSsdpReply(std::string_view mac, std::string_view text, std::string_view sender,
+void HandleSsdpReply(const SenderMacLookup& mac, std::string_view text, std::string_view sender,
                      CCameraSearcher* searcher) {
-  if (std::optional<CameraSighting> camera = ParseSsdpResponse(text)) {
-    ReportCamera(searcher, sender, camera->WebPort, mac, camera->Uuid);
+  std::optional<CameraSighting> camera = ParseSsdpResponse(text);
+  if (!camera) {
+    return;
   }
+  mac([searcher, sender = std::string(sender),
+       camera = std::move(*camera)](std::string_view mac_text) {
+    ReportCamera(searcher, sender, camera.WebPort, mac_text, camera.Uuid);
+  });
 }

@@ -23,6 +23,6 @@ inline constexpr std::string_view kMSearchRequest =
 std::optional<CameraSighting> ParseSsdpResponse(std::string_view text);
 
 // Handles one datagram received on port 1900 (SSDP receive threads): reports the
-// camera at the sender's address.
-void HandleSsdpReply(std::string_view mac, std::string_view text, std::string_view sender,
+// camera at the sender's address, when its hardware address is known.
+void HandleSsdpReply(const SenderMacLookup& mac, std::string_view text, std::string_view sender,
                      CCameraSearcher* searcher);

@@ -83,10 +83,15 @@ std::optional<CameraSighting> ParseProbeMatches(std::string_view datagram) {
   return CameraSighting{std::string(uuid), *port};
 }
 
-void HandleWsDiscoveryReply(std::string_view mac, std::string_view sender,
+void HandleWsDiscoveryReply(const SenderMacLookup& mac, std::string_view sender,
                             CCameraSearcher* searcher, std::string_view text) {
-  // The record's address is the sender's; the host named in XAddrs is not used.
-  if (std::optional<CameraSighting> camera = ParseProbeMatches(text)) {
-    ReportCamera(searcher, sender, camera->WebPort, mac, camera->Uuid);
+  std::optional<CameraSighting> camera = ParseProbeMatches(text);
+  if (!camera) {
+    return;
   }
+  // The record's address is the sender's; the host named in XAddrs is not used.
+  mac([searcher, sender = std::string(sender),
+       camera = std::move(*camera)](std::string_view mac_text) {
+    ReportCamera(searcher, sender, camera.WebPort, mac_text, camera.Uuid);
+  });
 }

@@ -19,6 +19,6 @@ std::string BuildProbeMessage(unsigned stamp);
 std::optional<CameraSighting> ParseProbeMatches(std::string_view text);
 
 // Handles one datagram received on port 3702 (WS-Discovery receive threads):
-// reports the camera at the sender's address.
-void HandleWsDiscoveryReply(std::string_view mac, std::string_view sender,
+// reports the camera at the sender's address, when its hardware address is known.
+void HandleWsDiscoveryReply(const SenderMacLookup& mac, std::string_view sender,
                             CCameraSearcher* searcher, std::string_view text);

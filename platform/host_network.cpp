@@ -9,9 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "platform/socket.h"
 
@@ -19,10 +17,6 @@ namespace platform {
 
 namespace {
 
-constexpr auto kResolveTimeout = std::chrono::milliseconds(1000);
-// An ARP reply on the local link comes within a millisecond or so, and the
-// receive thread that waits here handles no other datagram meanwhile.
-constexpr auto kResolvePollInterval = std::chrono::milliseconds(1);
 constexpr std::uint16_t kDiscardPort = 9;
 
 // Walks the interface list; visit returns true to stop early.
@@ -103,23 +97,16 @@ LocalInterface FindLocalInterface(Ipv4Address address) {
   return found;
 }
 
-std::vector<std::uint8_t> ResolveHardwareAddress(const LocalInterface& link, Ipv4Address remote) {
-  if (link.Name.empty()) {
-    return {};
-  }
-  std::vector<std::uint8_t> hardware = LookUpNeighbour(link.Name, remote);
-  // ARP reaches only the interface's own subnet: for any other sender (one
-  // behind a router) a request is never answered, so it is not waited for.
-  if (!hardware.empty() || (remote & link.Netmask) != (link.Address & link.Netmask)) {
-    return hardware;
+std::vector<std::uint8_t> KnownHardwareAddress(const LocalInterface& link, Ipv4Address remote) {
+  return link.Name.empty() ? std::vector<std::uint8_t>() : LookUpNeighbour(link.Name, remote);
+}
+
+bool StartResolution(const LocalInterface& link, Ipv4Address remote) {
+  if (link.Name.empty() || (remote & link.Netmask) != (link.Address & link.Netmask)) {
+    return false;
   }
   TriggerResolution(link.Address, remote);
-  const auto deadline = std::chrono::steady_clock::now() + kResolveTimeout;
-  while (hardware.empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(kResolvePollInterval);
-    hardware = LookUpNeighbour(link.Name, remote);
-  }
-  return hardware;
+  return true;
 }
 
 HardwareAddress LocalAdapterHardwareAddress() {

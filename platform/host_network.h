@@ -27,12 +27,15 @@ struct LocalInterface {
 
 LocalInterface FindLocalInterface(Ipv4Address address);
 
-// The hardware address of remote as seen from the local interface link: taken
-// from the kernel's neighbour table, or, when not there, resolved by the kernel (an
-// ARP request) with a wait of about one second at most; a sender outside the
-// interface's subnet is only looked up, since ARP cannot reach it. Empty on failure.
-// Blocks the calling thread for the wait.
-std::vector<std::uint8_t> ResolveHardwareAddress(const LocalInterface& link, Ipv4Address remote);
+// The hardware address of remote as seen from the local interface link, as the
+// kernel's neighbour table holds it now; empty when it is not there. Never waits.
+std::vector<std::uint8_t> KnownHardwareAddress(const LocalInterface& link, Ipv4Address remote);
+
+// Asks the kernel to resolve remote's hardware address (an ARP request), so that
+// KnownHardwareAddress finds it once the answer is in. False, and nothing asked,
+// for a remote outside the interface's subnet (one behind a router), which ARP
+// cannot reach.
+bool StartResolution(const LocalInterface& link, Ipv4Address remote);
 
 // The hardware address of the last non-loopback adapter that has one, in
 // enumeration order; all zero when there is none.

@@ -94,12 +94,12 @@ HandledDatagrams g_handled;
 // The program's own handlers, each call counted after it returned.
 DiscoveryHandlers CountingStandardHandlers() {
   DiscoveryHandlers handlers;
-  handlers.WsDiscovery = [](std::string_view mac, std::string_view sender,
+  handlers.WsDiscovery = [](const SenderMacLookup& mac, std::string_view sender,
                             CCameraSearcher* searcher, std::string_view text) {
     HandleWsDiscoveryReply(mac, sender, searcher, text);
     g_handled.Count(Method::WsDiscovery, sender);
   };
-  handlers.Ssdp = [](std::string_view mac, std::string_view text, std::string_view sender,
+  handlers.Ssdp = [](const SenderMacLookup& mac, std::string_view text, std::string_view sender,
                      CCameraSearcher* searcher) {
     HandleSsdpReply(mac, text, sender, searcher);
     g_handled.Count(Method::Ssdp, sender);

@@ -1,6 +1,8 @@
 // The discovery engine on a private network: a host namespace with two links,
 // one peer namespace on each.
+#include <net/if_arp.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -70,6 +72,30 @@ std::string ReadHostMac(const std::string& device) {
   return mac;
 }
 
+// The host's neighbour table entry for address on device: whether it is complete,
+// and its removal, as when the kernel has let it go.
+arpreq NeighbourRequest(const std::string& device, const std::string& address) {
+  arpreq request{};
+  auto* protocol_address = reinterpret_cast<sockaddr_in*>(&request.arp_pa);
+  protocol_address->sin_family = AF_INET;
+  protocol_address->sin_addr.s_addr = *platform::ParseIpv4(address);
+  device.copy(request.arp_dev, sizeof request.arp_dev - 1);
+  return request;
+}
+bool NeighbourKnown(const std::string& device, const std::string& address) {
+  arpreq request = NeighbourRequest(device, address);
+  SocketHandle query = platform::CreateUdpSocket();
+  bool known = ::ioctl(query, SIOCGARP, &request) == 0 && (request.arp_flags & ATF_COM) != 0;
+  platform::CloseSocket(query);
+  return known;
+}
+void ForgetNeighbour(const std::string& device, const std::string& address) {
+  arpreq request = NeighbourRequest(device, address);
+  SocketHandle query = platform::CreateUdpSocket();
+  EXPECT_EQ(::ioctl(query, SIOCDARP, &request), 0);
+  platform::CloseSocket(query);
+}
+
 // Handlers that record what the receive threads hand over.
 struct HandledDatagrams {
   std::mutex mutex;
@@ -81,13 +107,16 @@ HandledDatagrams g_handled;
 
 DiscoveryHandlers RecordingHandlers() {
   DiscoveryHandlers handlers;
-  handlers.WsDiscovery = [](std::string_view mac, std::string_view, CCameraSearcher*,
+  handlers.WsDiscovery = [](const SenderMacLookup& mac, std::string_view, CCameraSearcher*,
                             std::string_view text) {
+    std::string mac_text;
+    mac([&](std::string_view known) { mac_text = known; });
     std::lock_guard lock(g_handled.mutex);
     g_handled.ws_texts.emplace_back(text);
-    g_handled.ws_macs.emplace_back(mac);
+    g_handled.ws_macs.push_back(mac_text);
   };
-  handlers.Ssdp = [](std::string_view, std::string_view, std::string_view, CCameraSearcher*) {};
+  handlers.Ssdp = [](const SenderMacLookup&, std::string_view, std::string_view, CCameraSearcher*) {
+  };
   handlers.Broadcast = [](std::string_view, std::span<const std::uint8_t> buffer,
                           CCameraSearcher*) {
     std::lock_guard lock(g_handled.mutex);
@@ -240,8 +269,40 @@ TEST_F(EngineTest, VendorSocketsHearUnicastAndBroadcastOfTheirOwnLinkOnce) {
   platform::CloseSocket(sender);
 }
 
+TEST_F(EngineTest, ACameraReplyFromASenderNotYetResolvedIsTakenOnceTheKernelHasResolvedIt) {
+  host.search_running = true;
+  Create();
+  const LabPeer& peer = lab.Peers[0];
+  SocketHandle sender = platform::kInvalidSocket;
+  RunInNetworkNamespace(peer.Netns, [&] { sender = platform::CreateUdpSocket(); });
+  auto host_ssdp = *platform::ParseIpv4(lab.HostAddresses[0]);
+  auto send = [&](const std::string& text) {
+    std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    ASSERT_EQ(platform::SendDatagram(sender, bytes, host_ssdp, kSsdpPort),
+              static_cast<int>(text.size()));
+  };
+
+  // The peer's ARP for the host, before its first datagram, teaches the host the
+  // peer's address too; the host then forgets it, while the peer still knows the host.
+  send("not a camera");
+  ASSERT_TRUE(PollUntil([&] { return NeighbourKnown("lan0", peer.Address); }, 5000ms));
+  ForgetNeighbour("lan0", peer.Address);
+
+  // The reply starts the resolution, and waits for it aside.
+  send("HTTP/1.1 200 OK\r\nLOCATION: http://" + peer.Address +
+       ":8080/tvdevicedesc.xml\r\nUSN: uuid:1419D68A-1DDF-11BF-A10F-021A00000001"
+       "::upnp:rootdevice\r\n\r\n");
+  ASSERT_TRUE(host.WaitUntil([](const auto& posted) { return !posted.empty(); }, 5000ms));
+  EXPECT_TRUE(NeighbourKnown("lan0", peer.Address));
+  CameraTableLock lock(*searcher);
+  ASSERT_EQ(searcher->m_cameras.size(), 1u);
+  EXPECT_EQ(FieldText(searcher->m_cameras[0]->Info.MacAddress), peer.Mac);
+  EXPECT_EQ(searcher->m_cameras[0]->Info.WebPort, 8080);
+  platform::CloseSocket(sender);
+}
+
 // A WS-Discovery handler that the first datagram holds up until the test lets it
-// go, as a receive thread is held up while it resolves a sender's hardware address.
+// go, as a receive thread is held up while it waits for the camera table's lock.
 struct HeldHandler {
   platform::ManualResetEvent Holding;
   platform::ManualResetEvent Released;
@@ -251,7 +312,7 @@ HeldHandler g_held;
 
 TEST_F(EngineTest, BurstOfRepliesBeyondTheDefaultReceiveBufferWaitsForABusyReceiveThread) {
   DiscoveryHandlers handlers = RecordingHandlers();
-  handlers.WsDiscovery = [](std::string_view, std::string_view, CCameraSearcher*,
+  handlers.WsDiscovery = [](const SenderMacLookup&, std::string_view, CCameraSearcher*,
                             std::string_view) {
     g_held.Holding.Set();
     g_held.Released.Wait();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/camera_searcher.h"
+#include "tests/support/counted_mac_lookup.h"
 #include "tests/support/recording_host.h"
 
 namespace {
@@ -102,15 +103,21 @@ TEST_P(SsdpRules, GiveTheCamerasUuidAndPortOrNothing) {
 INSTANTIATE_TEST_SUITE_P(Responses, SsdpRules, testing::ValuesIn(SsdpCases()),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(SsdpReply, ReportsTheCameraAtTheSendersAddress) {
+TEST(SsdpReply, ReportsTheCameraAtTheSendersAddressAskingItsMacOnlyForACameraResponse) {
   RecordingHost host;
   host.search_running = true;
   CCameraSearcher* searcher = NewTableOnlySearcher(host);
-  HandleSsdpReply("00:1B:2C:3D:4E:5F",
+  CountedMacLookup camera("00:1B:2C:3D:4E:5F"), other("00:1B:2C:3D:4E:60"), unknown("");
+  HandleSsdpReply(camera.Lookup(),
                   Response({.location = Location("http://10.9.9.9:49152/tvdevicedesc.xml")}),
                   "10.77.1.21", searcher);
-  HandleSsdpReply("00:1B:2C:3D:4E:60", "NOTIFY * HTTP/1.1\r\nNTS: ssdp:alive\r\n" + Response({}),
+  HandleSsdpReply(other.Lookup(), "NOTIFY * HTTP/1.1\r\nNTS: ssdp:alive\r\n" + Response({}),
                   "10.77.1.22", searcher);
+  // A camera's response from a sender whose hardware address is not known is dropped.
+  HandleSsdpReply(unknown.Lookup(), Response({}), "10.77.1.23", searcher);
+  EXPECT_EQ(camera.Calls, 1);
+  EXPECT_EQ(other.Calls, 0);
+  EXPECT_EQ(unknown.Calls, 1);
   {
     CameraTableLock lock(*searcher);
     ASSERT_EQ(searcher->m_cameras.size(), 1u);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/camera_searcher.h"
+#include "tests/support/counted_mac_lookup.h"
 #include "tests/support/recording_host.h"
 
 namespace {
@@ -188,14 +189,20 @@ TEST_P(ProbeMatchesRules, GiveTheCamerasUuidAndPortOrNothing) {
 INSTANTIATE_TEST_SUITE_P(Replies, ProbeMatchesRules, testing::ValuesIn(ProbeMatchesCases()),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(WsDiscoveryReply, ReportsTheCameraAtTheSendersAddress) {
+TEST(WsDiscoveryReply, ReportsTheCameraAtTheSendersAddressAskingItsMacOnlyForACameraReply) {
   RecordingHost host;
   host.search_running = true;
   CCameraSearcher* searcher = NewTableOnlySearcher(host);
+  CountedMacLookup camera("00:1B:2C:3D:4E:5F"), other("00:1B:2C:3D:4E:60"), unknown("");
   // The host in XAddrs is not where the record points.
-  HandleWsDiscoveryReply("00:1B:2C:3D:4E:5F", "10.77.1.21", searcher,
+  HandleWsDiscoveryReply(camera.Lookup(), "10.77.1.21", searcher,
                          Reply({.xaddrs = XAddrs("http://10.9.9.9:8080/onvif/device_service")}));
-  HandleWsDiscoveryReply("00:1B:2C:3D:4E:60", "10.77.1.22", searcher, Reply({.body = "<Body>\n"}));
+  HandleWsDiscoveryReply(other.Lookup(), "10.77.1.22", searcher, Reply({.body = "<Body>\n"}));
+  // A camera's reply from a sender whose hardware address is not known is dropped.
+  HandleWsDiscoveryReply(unknown.Lookup(), "10.77.1.23", searcher, Reply({}));
+  EXPECT_EQ(camera.Calls, 1);
+  EXPECT_EQ(other.Calls, 0);
+  EXPECT_EQ(unknown.Calls, 1);
   {
     CameraTableLock lock(*searcher);
     ASSERT_EQ(searcher->m_cameras.size(), 1u);
