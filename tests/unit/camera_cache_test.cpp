@@ -137,10 +137,17 @@ TEST_F(CameraCacheTest, UnterminatedTextFromDiskIsCutAtTheFieldWidth) {
     std::size_t width;
   };
   const TextField fields[] = {
-      {"IpAddress", 0, 16},   {"MacAddress", 20, 18},       {"Uuid", 38, 256},
-      {"Name", 294, 256},     {"Model", 550, 256},          {"SerialNumber", 806, 256},
-      {"FirmwareVersion", 1062, 256},                       {"NetIp", 1319, 16},
-      {"NetMask", 1335, 16},  {"Gateway", 1351, 16},        {"DnsIp1", 1367, 16},
+      {"IpAddress", 0, 16},
+      {"MacAddress", 20, 18},
+      {"Uuid", 38, 256},
+      {"Name", 294, 256},
+      {"Model", 550, 256},
+      {"SerialNumber", 806, 256},
+      {"FirmwareVersion", 1062, 256},
+      {"NetIp", 1319, 16},
+      {"NetMask", 1335, 16},
+      {"Gateway", 1351, 16},
+      {"DnsIp1", 1367, 16},
       {"DnsIp2", 1383, 16},
   };
   WriteFile(path, CacheBytes(1, {}));
