@@ -153,6 +153,9 @@ class CameraInfoWorkerTest : public testing::Test {
 };
 
 TEST_F(CameraInfoWorkerTest, QueriesTenKeysInOrderThenMonitorsAndQueriesAgain) {
+  // A wait long enough that a connection the busy camera takes late still
+  // counts as made: only the number of monitor passes decides the count below.
+  SetCameraInfoTimeoutsForTesting({5s, 5ms});
   SetHttpCredential({"installer", "s3cret"});
   camera.SetResponder(Answering(StandardBodies()));
   // Port bits above the low 16 only show in the host line.

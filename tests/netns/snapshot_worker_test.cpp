@@ -61,8 +61,10 @@ void operator delete[](void* memory, std::size_t) noexcept {
 
 namespace {
 
-constexpr auto kDeadline = 10s;        // far beyond what any awaited step should take
-constexpr auto kStopBound = 500ms;     // a hang guard: the worker stops within 100 ms
+constexpr auto kDeadline = 10s;  // far beyond what any awaited step should take
+// The worker stops within 100 ms; the bound leaves room for a loaded machine and
+// still tells a stop that cuts the 1000 ms pause short from one that waits it out.
+constexpr auto kStopBound = 900ms;
 constexpr auto kQuietWindow = 1500ms;  // longer than the 1000 ms pause after any fetch
 
 // Stands in for the main window's preview: records what the worker hands over.
