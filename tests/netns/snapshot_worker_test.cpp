@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include "camera_web/camera_request.h"
 #include "camera_web/http_credential.h"
 #include "tests/support/netns_thread.h"
 #include "tests/support/poll_until.h"
@@ -199,8 +198,10 @@ class SnapshotWorkerTest : public testing::Test {
 };
 
 TEST_F(SnapshotWorkerTest, DeliversPictureWholeOrWithTheBodyAfterTheHeader) {
+  // The simulator reports each request as Base64; the default credential is admin:admin.
   std::string request =
-      EncodeBase64(FormatSnapshotRequest({camera_address, 80}, CurrentHttpCredential()));
+      EncodeBase64("GET /cgi-bin/get_snapshot.cgi HTTP/1.1\r\nHOST: " + camera_address +
+                   ":80\r\nAuthorization: Basic YWRtaW46YWRtaW4=\r\n\r\n");
   for (std::string fault : {"none", "split"}) {
     SCOPED_TRACE(fault);
     SetCameraOptions(R"("snapshot_fault":")" + fault + '"');
