@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "camera_web/http_credential.h"
 #include "discovery/camera_searcher.h"
+#include "tests/support/connect_route.h"
 #include "tests/support/fake_camera.h"
 #include "tests/support/recording_host.h"
 
@@ -151,6 +153,9 @@ class CameraInfoWorkerTest : public testing::Test {
 };
 
 TEST_F(CameraInfoWorkerTest, QueriesTenKeysInOrderThenMonitorsAndQueriesAgain) {
+  // A wait long enough that a connection the busy camera takes late still
+  // counts as made: only the number of monitor passes decides the count below.
+  SetCameraInfoTimeoutsForTesting({5s, 5ms});
   SetHttpCredential({"installer", "s3cret"});
   camera.SetResponder(Answering(StandardBodies()));
   // Port bits above the low 16 only show in the host line.
@@ -289,6 +294,61 @@ TEST_F(CameraInfoWorkerTest, RefusingCameraEndsTheWorkerOffline) {
   EXPECT_EQ(record.NeedUdpBroadcastData, 1);
   EXPECT_EQ(WorkerCodesFor(id), (std::vector<CameraNotifyCode>{CAMERA_ONLINE_CHANGED}));
 }
+
+struct FailureCountCase {
+  const char* name;
+  std::set<int> answered;          // attempts that reach the camera; every other one is refused
+  int first_attempt_with_request;  // the first to start with NeedUdpBroadcastData set
+  int last_attempt;                // the failed attempt after which the worker gives up
+  int requests;                    // each time the count reaches five, one request line
+};
+
+void PrintTo(const FailureCountCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FailureCounting : public CameraInfoWorkerTest,
+                        public testing::WithParamInterface<FailureCountCase> {};
+
+TEST_P(FailureCounting, AsksForABroadcastAfterFiveAndGivesUpAfterNinetyEight) {
+  const FailureCountCase& c = GetParam();
+  RefusingPort refusing;
+  camera.SetResponder(Answering(StandardBodies()));
+  std::vector<int> request_at_start;  // by attempt, from 1
+  ConnectRoute route(refusing.Port(), [&](int attempt) {
+    {
+      CameraTableLock lock(*searcher);
+      request_at_start.push_back(searcher->m_cameras.at(0)->NeedUdpBroadcastData);
+    }
+    return c.answered.contains(attempt) ? camera.Port() : refusing.Port();
+  });
+  testing::internal::CaptureStderr();
+  std::int32_t id = AddCameraAt(refusing.Port());
+
+  ASSERT_TRUE(Read(id).ThreadData->Stopped.Wait(kDeadline)) << "the worker did not give up";
+  std::string said;
+  for (int i = 0; i < c.requests; ++i) {
+    said += "~~[Rtp]127.0.0.1 : NeedUdpBroadcastData = 1\n";
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            said + "~~[Rtp]127.0.0.1 : HTTP connection failed..\n");
+  EXPECT_EQ(route.Attempts(), c.last_attempt);
+  auto first = std::find(request_at_start.begin(), request_at_start.end(), 1);
+  EXPECT_EQ(first - request_at_start.begin() + 1, c.first_attempt_with_request);
+  EXPECT_EQ(Read(id).NeedUdpBroadcastData, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailureCounting,
+    testing::Values(
+        // The sixth attempt waits with five failures counted and asks for the broadcast.
+        FailureCountCase{"AllRefused", {}, 7, 98, 1},
+        // A connection that stands starts the count again.
+        FailureCountCase{"AnsweredAfterFour", {5}, 12, 103, 1},
+        // The worker never takes the request back (the vendor reply does), and
+        // asks again when the count reaches five anew.
+        FailureCountCase{"AnsweredAfterTheRequest", {7}, 7, 105, 2}),
+    [](const testing::TestParamInfo<FailureCountCase>& c) { return c.param.name; });
 
 TEST_F(CameraInfoWorkerTest, SilentCameraGoesOfflineAndComesBackWhenItCloses) {
   SetCameraInfoTimeoutsForTesting({5ms, 5ms});

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "camera_web/camera_info_worker.h"
-#include "camera_web/camera_request.h"
 #include "camera_web/http_credential.h"
 #include "discovery/camera_searcher.h"
 #include "tests/support/netns_thread.h"
@@ -128,29 +127,26 @@ TEST_F(InfoWorkerEndToEnd, FoundCameraGetsItsTenQueriesAndItsDetailsAreStored) {
   Search();
   RecordCopy record = RecordWithDnsIp2(kAnswering, "192.168.7.3");
 
-  struct Query {
-    const char* path;
-    const char* key;
+  const std::vector<std::string> targets = {
+      "/cgi-bin/get_maintenance.cgi?name",
+      "/cgi-bin/get_firmware.cgi?model",
+      "/vb.htm?getserialnum",
+      "/cgi-bin/get_firmware.cgi?version",
+      "/cgi-bin/get_ipaddr.cgi?dhcpenable",
+      "/cgi-bin/get_ipaddr.cgi?netip",
+      "/cgi-bin/get_ipaddr.cgi?netmask",
+      "/cgi-bin/get_ipaddr.cgi?gateway",
+      "/cgi-bin/get_ipaddr.cgi?dnsip1",
+      "/cgi-bin/get_ipaddr.cgi?dnsip2",
   };
-  const std::vector<Query> queries = {
-      {"/cgi-bin/get_maintenance.cgi", "name"},
-      {"/cgi-bin/get_firmware.cgi", "model"},
-      {"/vb.htm", "getserialnum"},
-      {"/cgi-bin/get_firmware.cgi", "version"},
-      {"/cgi-bin/get_ipaddr.cgi", "dhcpenable"},
-      {"/cgi-bin/get_ipaddr.cgi", "netip"},
-      {"/cgi-bin/get_ipaddr.cgi", "netmask"},
-      {"/cgi-bin/get_ipaddr.cgi", "gateway"},
-      {"/cgi-bin/get_ipaddr.cgi", "dnsip1"},
-      {"/cgi-bin/get_ipaddr.cgi", "dnsip2"},
-  };
-  const CameraEndpoint camera{lab.Peers[kAnswering].Address, 80};
   // One connection per request; the monitor's connections that follow carry no bytes.
+  // The default credential is admin:admin.
   std::vector<std::string> requests = SimCameraRequests(kAnswering);
-  ASSERT_EQ(requests.size(), queries.size());
-  for (std::size_t i = 0; i < queries.size(); ++i) {
-    EXPECT_EQ(requests[i], FormatInfoQueryRequest(camera, queries[i].path, queries[i].key,
-                                                  CurrentHttpCredential()))
+  ASSERT_EQ(requests.size(), targets.size());
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    EXPECT_EQ(requests[i], "GET " + targets[i] +
+                               " HTTP/1.1\r\nHOST: " + lab.Peers[kAnswering].Address +
+                               ":80\r\nAuthorization: Basic YWRtaW46YWRtaW4=\r\n\r\n")
         << "request " << i;
   }
 

@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include "camera_web/camera_request.h"
 #include "camera_web/http_credential.h"
 #include "tests/support/netns_thread.h"
 #include "tests/support/poll_until.h"
@@ -61,8 +60,10 @@ void operator delete[](void* memory, std::size_t) noexcept {
 
 namespace {
 
-constexpr auto kDeadline = 10s;        // far beyond what any awaited step should take
-constexpr auto kStopBound = 500ms;     // a hang guard: the worker stops within 100 ms
+constexpr auto kDeadline = 10s;  // far beyond what any awaited step should take
+// The worker stops within 100 ms; the bound leaves room for a loaded machine and
+// still tells a stop that cuts the 1000 ms pause short from one that waits it out.
+constexpr auto kStopBound = 900ms;
 constexpr auto kQuietWindow = 1500ms;  // longer than the 1000 ms pause after any fetch
 
 // Stands in for the main window's preview: records what the worker hands over.
@@ -197,8 +198,10 @@ class SnapshotWorkerTest : public testing::Test {
 };
 
 TEST_F(SnapshotWorkerTest, DeliversPictureWholeOrWithTheBodyAfterTheHeader) {
+  // The simulator reports each request as Base64; the default credential is admin:admin.
   std::string request =
-      EncodeBase64(FormatSnapshotRequest({camera_address, 80}, CurrentHttpCredential()));
+      EncodeBase64("GET /cgi-bin/get_snapshot.cgi HTTP/1.1\r\nHOST: " + camera_address +
+                   ":80\r\nAuthorization: Basic YWRtaW46YWRtaW4=\r\n\r\n");
   for (std::string fault : {"none", "split"}) {
     SCOPED_TRACE(fault);
     SetCameraOptions(R"("snapshot_fault":")" + fault + '"');

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -129,15 +130,37 @@ TEST_F(CameraCacheTest, ShortFilesAndOddCountsLoadOnlyWholeRecords) {
 }
 
 TEST_F(CameraCacheTest, UnterminatedTextFromDiskIsCutAtTheFieldWidth) {
-  CameraInfo garbage;
-  std::memset(&garbage, 'A', sizeof garbage);
-  WriteFile(path, CacheBytes(1, {garbage}));
+  // Every text field of the 1400-byte block, by its offset and width in the file.
+  struct TextField {
+    const char* name;
+    std::size_t offset;
+    std::size_t width;
+  };
+  const TextField fields[] = {
+      {"IpAddress", 0, 16},
+      {"MacAddress", 20, 18},
+      {"Uuid", 38, 256},
+      {"Name", 294, 256},
+      {"Model", 550, 256},
+      {"SerialNumber", 806, 256},
+      {"FirmwareVersion", 1062, 256},
+      {"NetIp", 1319, 16},
+      {"NetMask", 1335, 16},
+      {"Gateway", 1351, 16},
+      {"DnsIp1", 1367, 16},
+      {"DnsIp2", 1383, 16},
+  };
+  WriteFile(path, CacheBytes(1, {}));
+  {
+    std::ofstream file(path, std::ios::binary | std::ios::app);
+    file << std::string(1400, 'A');
+  }
   ASSERT_TRUE(LoadCameraCache(searcher, path));
   CameraTableLock lock(*searcher);
-  const CameraInfo& info = searcher->m_cameras.at(0)->Info;
-  EXPECT_EQ(std::strlen(info.IpAddress), 15u);
-  EXPECT_EQ(std::strlen(info.Name), 255u);
-  EXPECT_EQ(std::strlen(info.DnsIp2), 15u);
+  const auto* block = reinterpret_cast<const char*>(&searcher->m_cameras.at(0)->Info);
+  for (const TextField& field : fields) {
+    EXPECT_EQ(strnlen(block + field.offset, field.width), field.width - 1) << field.name;
+  }
 }
 
 TEST_F(CameraCacheTest, SavingReplacesTheOldFileWholeAndSkipsAnUnwritablePath) {

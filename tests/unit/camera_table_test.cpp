@@ -205,6 +205,18 @@ TEST_F(CameraTableTest, NewSightingStartsOnlineAndAMoveKeepsDetailsUnderANewId) 
   EXPECT_EQ(moved->Info.WebPort, 81);
 }
 
+TEST_F(CameraTableTest, AMoveTakesTheSightingsMacAndUuidTexts) {
+  Add(MakeInfo("10.1.1.9", 80, kMac, kUuid));
+  ReportCamera(searcher, "10.1.1.11", 80, "00:1b:2c:3d:4e:5f",
+               "1419d68a-1ddf-11bf-a10f-001b2c3d4e5f");
+  CameraTableLock lock(*searcher);
+  ASSERT_EQ(searcher->m_cameras.size(), 1u);
+  const CameraInfo& moved = searcher->m_cameras[0]->Info;
+  EXPECT_EQ(FieldText(moved.IpAddress), "10.1.1.11");
+  EXPECT_EQ(FieldText(moved.MacAddress), "00:1b:2c:3d:4e:5f");
+  EXPECT_EQ(FieldText(moved.Uuid), "1419d68a-1ddf-11bf-a10f-001b2c3d4e5f");
+}
+
 TEST_F(CameraTableTest, SightingsUpdateOnlyTheFirstOfTwinRecords) {
   std::int32_t first = Add(MakeInfo("10.1.1.9", 80, kMac, kUuid));
   std::int32_t twin = Add(MakeInfo("10.1.1.9", 80, kMac, kUuid));

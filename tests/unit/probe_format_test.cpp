@@ -1,4 +1,3 @@
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,21 +6,39 @@
 #include "discovery/vendor_broadcast.h"
 #include "discovery/ws_discovery.h"
 
-TEST(ProbeFormat, WsDiscoveryProbeIs803BytesWithStampedMessageId) {
-  for (unsigned stamp : {0u, 0x1a2fu, 0xfffeu}) {
-    std::string probe = BuildProbeMessage(stamp);
+TEST(ProbeFormat, WsDiscoveryProbeIsTheExact803Bytes) {
+  EXPECT_EQ(BuildProbeMessage(0x1a2f),
+            "<?xml version='1.0' encoding='utf-8'?>"
+            "<Envelope xmlns:dn=\"http://www.onvif.org/ver10/network/wsdl\" "
+            "xmlns=\"http://www.w3.org/2003/05/soap-envelope\">"
+            "<Header>"
+            "<wsa:MessageID xmlns:wsa=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\">"
+            "uuid:3625c223-8078-4d59-9009-eab8b1a2f000</wsa:MessageID>"
+            "<wsa:To xmlns:wsa=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\">"
+            "urn:schemas-xmlsoap-org:ws:2005:04:discovery</wsa:To>"
+            "<wsa:Action xmlns:wsa=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\">"
+            "http://schemas.xmlsoap.org/ws/2005/04/discovery/Probe</wsa:Action>"
+            "</Header>"
+            "<Body>"
+            "<Probe xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+            "xmlns=\"http://schemas.xmlsoap.org/ws/2005/04/discovery\">"
+            "<Types>dn:NetworkVideoTransmitter</Types><Scopes /></Probe>"
+            "</Body></Envelope>");
+}
+
+TEST(ProbeFormat, WsDiscoveryProbeStampIsFourHexDigitsThenZeros) {
+  struct Case {
+    unsigned stamp;
+    const char* message_id;
+  };
+  for (Case c : {Case{0u, "uuid:3625c223-8078-4d59-9009-eab8b0000000</wsa:MessageID>"},
+                 Case{0xABCDu, "uuid:3625c223-8078-4d59-9009-eab8babcd000</wsa:MessageID>"},
+                 Case{0xfffeu, "uuid:3625c223-8078-4d59-9009-eab8bfffe000</wsa:MessageID>"}}) {
+    std::string probe = BuildProbeMessage(c.stamp);
     EXPECT_EQ(probe.size(), 803u);
-    char expected_id[64];
-    std::snprintf(expected_id, sizeof expected_id, "uuid:3625c223-8078-4d59-9009-eab8b%04x000<",
-                  stamp);
-    EXPECT_NE(probe.find(expected_id), std::string::npos) << probe;
+    EXPECT_NE(probe.find(c.message_id), std::string::npos) << probe;
   }
-  std::string probe = BuildProbeMessage(0xABCD);
-  EXPECT_TRUE(std::regex_search(probe, std::regex("-eab8b[0-9a-f]{4}000</wsa:MessageID>")));
-  EXPECT_EQ(probe.rfind("<?xml version='1.0' encoding='utf-8'?><Envelope ", 0), 0u);
-  EXPECT_NE(probe.find("<Types>dn:NetworkVideoTransmitter</Types><Scopes /></Probe></Body>"
-                       "</Envelope>"),
-            std::string::npos);
 }
 
 TEST(ProbeFormat, MSearchIsTheExact101Bytes) {
