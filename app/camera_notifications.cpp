@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "app/device_text.h"
 #include "app/home_page.h"
 #include "app/velarion_dlg.h"
 #include "controls/picture_ctrl.h"
@@ -31,9 +32,18 @@ bool CVelarionDlg::CopyCamera(std::int32_t id, CameraInfo& info, std::int32_t* o
   return true;
 }
 
-void CVelarionDlg::AppendRow(std::int32_t id, std::int32_t online) {
+void CVelarionDlg::AppendRow(std::int32_t id, const CameraInfo& info, std::int32_t online) {
   long row = m_camera_list->InsertItem(m_camera_list->GetItemCount(), "", online ? 1 : 0);
   m_camera_list->SetItemData(row, id);
+  ShowRowName(row, info);
+}
+
+void CVelarionDlg::ShowRowName(long row, const CameraInfo& info) {
+  // A camera whose name is not read yet (or never: a refused password) shows
+  // its address rather than an empty cell.
+  std::string_view name = FieldText(info.Name);
+  m_camera_list->SetItem(row, kCameraColumn,
+                         DeviceText(name.empty() ? FieldText(info.IpAddress) : name));
 }
 
 void CVelarionDlg::SelectRow(long row) {
@@ -42,8 +52,7 @@ void CVelarionDlg::SelectRow(long row) {
 }
 
 void CVelarionDlg::SetPanelText(int control_id, std::string_view text) {
-  static_cast<wxTextCtrl*>(FindWindow(control_id))
-      ->ChangeValue(wxString::From8BitData(text.data(), text.size()));
+  static_cast<wxTextCtrl*>(FindWindow(control_id))->ChangeValue(DeviceText(text));
 }
 
 void CVelarionDlg::SetRowStatus(long row, const char* status) {
@@ -64,7 +73,7 @@ void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
       if (row != -1 || !CopyCamera(id, info, &online)) {
         return;
       }
-      AppendRow(id, online);
+      AppendRow(id, info, online);
       if (code == CAMERA_SELECTED_ADDED || count == 0) {
         SelectRow(count);
       }
@@ -89,10 +98,7 @@ void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
     }
     case CAMERA_NAME_CHANGED:
       if (row != -1 && CopyCamera(id, info)) {
-        std::string_view name = FieldText(info.Name);
-        std::string_view shown = name.empty() ? FieldText(info.IpAddress) : name;
-        m_camera_list->SetItem(row, kCameraColumn,
-                               wxString::From8BitData(shown.data(), shown.size()));
+        ShowRowName(row, info);
       }
       return;
     case CAMERA_MODEL_CHANGED:

@@ -28,9 +28,18 @@ bool CVelarionApp::OnInit() {
   }
   // Message boxes carry the program file's name without its extension.
   SetAppName(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetName());
-  if (!m_instance_lock.TryAcquire(InstanceLockName(std::getenv("DISPLAY")))) {
-    wxMessageBox("Velarion already executed!", GetAppName(), wxOK | wxICON_ERROR);
-    return false;
+  switch (m_instance_lock.TryAcquire(InstanceLockName(std::getenv("DISPLAY")))) {
+    case platform::InstanceLock::Attempt::Acquired:
+      break;
+    case platform::InstanceLock::Attempt::HeldByAnother:
+      wxMessageBox("Velarion already executed!", GetAppName(), wxOK | wxICON_ERROR);
+      return false;
+    case platform::InstanceLock::Attempt::Unavailable:
+      // Not a second copy: the folder for the lock file is missing or not writable.
+      wxMessageBox(
+          "Velarion cannot create its lock file " + wxString::FromUTF8(m_instance_lock.Problem()),
+          GetAppName(), wxOK | wxICON_ERROR);
+      return false;
   }
   wxInitAllImageHandlers();
   LoadHttpCredential();

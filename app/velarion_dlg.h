@@ -103,7 +103,8 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
 
   // Row and panel helpers (camera_notifications.cpp)
   bool CopyCamera(std::int32_t id, CameraInfo& info, std::int32_t* online = nullptr);
-  void AppendRow(std::int32_t id, std::int32_t online);
+  void AppendRow(std::int32_t id, const CameraInfo& info, std::int32_t online);
+  void ShowRowName(long row, const CameraInfo& info);
   void SelectRow(long row);
   void SetPanelText(int control_id, std::string_view text);
   void SetRowStatus(long row, const char* status);

@@ -18,6 +18,7 @@ constexpr int kTickMs = 100;
 // clang-format off
 wxBEGIN_EVENT_TABLE(CSearchDlg, wxDialog)
   EVT_TIMER(kTickTimer, CSearchDlg::OnTick)
+  EVT_CHAR_HOOK(CSearchDlg::OnCharHook)
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -27,7 +28,6 @@ wxEND_EVENT_TABLE()
       m_tick_timer(this, kTickTimer) {
   BuildDialogFromTemplate(*this, FindDialogTemplate(IDD_SEARCH));
   static_cast<wxButton*>(FindWindow(wxID_OK))->SetDefault();  // Enter means "Done"
-  SetEscapeId(wxID_CANCEL);
   CentreOnScreen();
 }
 
@@ -48,6 +48,16 @@ void CSearchDlg::ShowPercent() {
   std::uint32_t total = TickTotal();
   std::uint32_t percent = total == 0 ? 0 : (m_tick_count * 100u) / total;
   static_cast<wxStaticText*>(FindWindow(IDC_PERCENT))->SetLabel(wxString::Format("%u %%", percent));
+}
+
+void CSearchDlg::OnCharHook(wxKeyEvent& event) {
+  // The dialog has no Cancel button for wx to press on Escape: end it here, as
+  // the close box does.
+  if (event.GetKeyCode() == WXK_ESCAPE) {
+    EndModal(wxID_CANCEL);
+    return;
+  }
+  event.Skip();
 }
 
 void CSearchDlg::OnTick(wxTimerEvent&) {

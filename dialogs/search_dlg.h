@@ -22,6 +22,7 @@ class CSearchDlg : public wxDialog {
 
  private:
   void OnTick(wxTimerEvent& event);
+  void OnCharHook(wxKeyEvent& event);
   void ShowPercent();
 
   std::uint32_t m_tick_count = 0;

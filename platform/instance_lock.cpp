@@ -4,7 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -24,18 +26,26 @@ InstanceLock::~InstanceLock() {
   Release();
 }
 
-bool InstanceLock::TryAcquire(const std::string& name) {
+InstanceLock::Attempt InstanceLock::TryAcquire(const std::string& name) {
   Release();
-  int fd = ::open(LockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  m_problem.clear();
+  const std::string path = LockPath(name);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    return false;
+    m_problem = path + ": " + std::strerror(errno);
+    return Attempt::Unavailable;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
     ::close(fd);
-    return false;
+    if (error == EWOULDBLOCK) {
+      return Attempt::HeldByAnother;
+    }
+    m_problem = path + ": " + std::strerror(error);
+    return Attempt::Unavailable;
   }
   m_fd = fd;
-  return true;
+  return Attempt::Acquired;
 }
 
 void InstanceLock::Release() {

@@ -14,12 +14,22 @@ class InstanceLock {
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
 
-  // Tries to take the lock without waiting; true when this process now holds it.
-  bool TryAcquire(const std::string& name);
+  enum class Attempt {
+    Acquired,
+    HeldByAnother,  // another process holds it
+    Unavailable,    // the lock file cannot be made or opened: see Problem()
+  };
+
+  // Tries to take the lock without waiting.
+  Attempt TryAcquire(const std::string& name);
   void Release();
+
+  // Why the last attempt found the lock unavailable: the file and the reason.
+  const std::string& Problem() const { return m_problem; }
 
  private:
   int m_fd = -1;
+  std::string m_problem;
 };
 
 }  // namespace platform

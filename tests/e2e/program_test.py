@@ -61,8 +61,22 @@ class Desktop:
             self.display = ":" + display.readline().strip()
         self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=folder)
         self.env.pop("VELARION_BROWSER", None)
+        self.window_manager = None
+
+    def start_window_manager(self):
+        """Openbox on this display, as on a desktop: it frames, focuses and stacks the windows."""
+        self.window_manager = subprocess.Popen(["openbox"], env=self.env,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        found = wait_until(lambda: subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
+            text=True).stdout.startswith("_NET_SUPPORTING_WM_CHECK(WINDOW)"), 10)
+        if not found:
+            raise RuntimeError("openbox did not start")
 
     def close(self):
+        if self.window_manager:
+            self.window_manager.terminate()
+            self.window_manager.wait()
         self.server.terminate()
         self.server.wait()
 
@@ -266,6 +280,17 @@ class ProgramTest(unittest.TestCase):
         self.close_main_window(program)
         _, records = read_cache(self.cache)
         self.assertEqual([text_field(block, 0, 16) for block in records], ["10.77.1.60"])
+
+    def test_escape_ends_the_search_dialog_under_a_window_manager(self):
+        self.desktop.start_window_manager()
+        program = self.start()
+        dialog = wait_until(lambda: self.desktop.window("^Searching"), 15)
+        self.assertIsNotNone(dialog, "no automatic search")
+        self.desktop.press(dialog, "Escape")
+        # The search lasts 15 s: a dialog gone well before that was ended by the key.
+        self.assertTrue(wait_until(lambda: self.desktop.window("^Searching") is None, 5),
+                        "Escape left the search dialog open")
+        self.close_main_window(program)
 
     def test_first_start_searches_and_the_next_start_shows_the_cache(self):
         first = self.start()

@@ -141,6 +141,21 @@ TEST_F(MainWindowTest, CachedCamerasFillTheListAndTheFirstIsShown) {
   }
 }
 
+TEST_F(MainWindowTest, RowsShowUtf8NamesAndTheAddressUntilANameIsKnown) {
+  Open({Camera(1,
+               "Entr\xC3\xA9"
+               "e Nord Cam\xC3\xA9ra"),
+        Camera(2,
+               "Entr\xE9"
+               "e Sud")});
+  EXPECT_EQ(Cell(0, 1), wxString(L"Entr\u00E9e Nord Cam\u00E9ra"));
+  EXPECT_EQ(Cell(1, 1), wxString(L"Entr\u00E9e Sud")) << "not UTF-8: read as Latin-1";
+  AddCamera(Camera(3, ""), false);
+  Settle();
+  ASSERT_EQ(list->GetItemCount(), 3);
+  EXPECT_EQ(Cell(2, 1), "10.77.1.103") << "a new camera without a name shows its address";
+}
+
 TEST_F(MainWindowTest, AddedAndReplacedCamerasKeepOrMoveTheSelection) {
   Open({Camera(1), Camera(2)});
   std::int32_t first = RowIds()[0];

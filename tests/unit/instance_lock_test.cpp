@@ -12,6 +12,8 @@
 
 namespace {
 
+using Attempt = platform::InstanceLock::Attempt;
+
 // A child process that takes the lock, reports through a pipe and waits to be killed.
 pid_t StartHolder(const std::string& name) {
   int ready[2];
@@ -21,7 +23,7 @@ pid_t StartHolder(const std::string& name) {
   pid_t child = fork();
   if (child == 0) {
     platform::InstanceLock lock;
-    char taken = lock.TryAcquire(name) ? 'y' : 'n';
+    char taken = lock.TryAcquire(name) == platform::InstanceLock::Attempt::Acquired ? 'y' : 'n';
     (void)!write(ready[1], &taken, 1);
     pause();
     _exit(0);
@@ -40,16 +42,25 @@ TEST(InstanceLock, OneHolderAtATimeAndADeadHoldersLockIsFree) {
   pid_t holder = StartHolder("Velarion-test");
   ASSERT_GT(holder, 0);
   platform::InstanceLock second;
-  EXPECT_FALSE(second.TryAcquire("Velarion-test"));
-  EXPECT_TRUE(second.TryAcquire("Velarion-other-display"));
+  EXPECT_EQ(second.TryAcquire("Velarion-test"), Attempt::HeldByAnother);
+  EXPECT_EQ(second.TryAcquire("Velarion-other-display"), Attempt::Acquired);
 
   // The holder dies without releasing anything: the lock is free again.
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
   platform::InstanceLock third;
-  EXPECT_TRUE(third.TryAcquire("Velarion-test"));
+  EXPECT_EQ(third.TryAcquire("Velarion-test"), Attempt::Acquired);
   third.Release();
-  EXPECT_TRUE(second.TryAcquire("Velarion-test"));
+  EXPECT_EQ(second.TryAcquire("Velarion-test"), Attempt::Acquired);
+}
+
+TEST(InstanceLock, AFolderWhereNoLockFileCanBeMadeIsReportedAsSuch) {
+  TempDir runtime;
+  const std::string missing = (runtime.Path() / "gone").string();
+  setenv("XDG_RUNTIME_DIR", missing.c_str(), 1);
+  platform::InstanceLock lock;
+  EXPECT_EQ(lock.TryAcquire("Velarion-test"), Attempt::Unavailable);
+  EXPECT_EQ(lock.Problem(), missing + "/Velarion-test.lock: No such file or directory");
 }
 
 }  // namespace
