@@ -1,8 +1,10 @@
-// How long the preview takes to show one camera picture: a 1920x1080 JPEG
-// (quality 85) is handed to the main window's picture control and drawn, that
-// is decoded and stretched to the control's size, into a memory DC, frame after
-// frame. Prints the mean and the longest frame; fails when the mean is not
-// under the target. Needs a display (run it under xvfb-run).
+// How long the preview takes to show one camera picture, end to end: a
+// 1920x1080 JPEG (quality 85) is handed to the main window's picture control,
+// decoded and stretched to the control's size on its decoder thread, and the
+// frame drawn into a memory DC, picture after picture. Prints the mean and the
+// longest picture; fails when the mean is not under the target. Then times the
+// decoder's worst case: a picture refused by its header, and one at the size
+// limit. Needs a display (run it under xvfb-run).
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dialog.h>
@@ -15,7 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <numeric>
+#include <thread>
 #include <vector>
 
 #include "controls/picture_ctrl.h"
@@ -76,6 +78,47 @@ bool ShowsPicture(const wxBitmap& frame) {
   return std::any_of(rgb, rgb + bytes, [&](unsigned char value) { return value != rgb[0]; });
 }
 
+// The picture with its frame header changed to claim side x side pixels: the
+// decoder fills what the data does not cover.
+std::vector<std::uint8_t> Claiming(std::vector<std::uint8_t> jpeg, int side) {
+  for (std::size_t at = 2; at + 8 < jpeg.size(); at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3])) {
+    if (jpeg[at + 1] == 0xc0) {
+      for (std::size_t field : {at + 5, at + 7}) {
+        jpeg[field] = static_cast<std::uint8_t>(side >> 8);
+        jpeg[field + 1] = static_cast<std::uint8_t>(side & 0xff);
+      }
+      break;
+    }
+  }
+  return jpeg;
+}
+
+// Hands the picture over as the snapshot worker does, waits until the decoder
+// has dealt with it, and draws: the times of the three steps.
+struct Steps {
+  double HandOver = 0;
+  double Decode = 0;
+  double Draw = 0;
+  double Total() const { return HandOver + Decode + Draw; }
+};
+
+Steps ShowPicture(CPictureCtrl& preview, const std::vector<std::uint8_t>& picture, wxDC& dc) {
+  auto start = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(preview.PictureMutex());
+    preview.SetPictureBytes(picture.data(), picture.size());
+  }
+  auto handed_over = std::chrono::steady_clock::now();
+  while (!preview.IsPictureSettled()) {
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  auto decoded = std::chrono::steady_clock::now();
+  preview.DrawPicture(dc);
+  auto drawn = std::chrono::steady_clock::now();
+  return {Milliseconds(handed_over - start), Milliseconds(decoded - handed_over),
+          Milliseconds(drawn - decoded)};
+}
+
 int RunBenchmark() {
   // The main window's layout, without the window itself (which would start discovery).
   wxDialog window(nullptr, wxID_ANY, "preview benchmark");
@@ -91,37 +134,44 @@ int RunBenchmark() {
 
   wxBitmap frame(size);
   wxMemoryDC dc(frame);
-  std::vector<double> draw_ms;
-  double handover_ms = 0;
+  std::vector<Steps> steps;
   for (int i = 0; i < kWarmUpFrames + kFrames; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    {
-      std::lock_guard lock(preview->PictureMutex());
-      preview->SetPictureBytes(picture.data(), picture.size());
-    }
-    auto handed_over = std::chrono::steady_clock::now();
-    preview->DrawPicture(dc);
-    auto drawn = std::chrono::steady_clock::now();
+    Steps shown = ShowPicture(*preview, picture, dc);
     if (i >= kWarmUpFrames) {
-      handover_ms += Milliseconds(handed_over - start);
-      draw_ms.push_back(Milliseconds(drawn - handed_over));
+      steps.push_back(shown);
     }
   }
+  Steps refused = ShowPicture(*preview, Claiming(picture, 16000), dc);
+  Steps at_limit = ShowPicture(*preview, Claiming(picture, 8192), dc);
   dc.SelectObject(wxNullBitmap);
   if (!ShowsPicture(frame)) {
     std::fprintf(stderr, "the preview drew no picture\n");
     return 2;
   }
 
-  double mean = std::accumulate(draw_ms.begin(), draw_ms.end(), 0.0) / kFrames;
-  double longest = *std::max_element(draw_ms.begin(), draw_ms.end());
-  std::printf("picture %dx%d JPEG q85, %zu bytes; preview %dx%d px; %d frames\n", kPictureWidth,
+  auto mean = [&](double (*step)(const Steps&)) {
+    double sum = 0;
+    for (const Steps& shown : steps) {
+      sum += step(shown);
+    }
+    return sum / kFrames;
+  };
+  double total = mean([](const Steps& s) { return s.Total(); });
+  double longest = std::max_element(steps.begin(), steps.end(), [](const Steps& a, const Steps& b) {
+                     return a.Total() < b.Total();
+                   })->Total();
+  std::printf("picture %dx%d JPEG q85, %zu bytes; preview %dx%d px; %d pictures\n", kPictureWidth,
               kPictureHeight, picture.size(), size.x, size.y, kFrames);
+  std::printf("bytes to drawn frame: mean %.2f ms, max %.2f ms (target: mean < %.0f ms)\n", total,
+              longest, kTargetMs);
+  std::printf("  hand-over %.3f ms, decode and stretch (decoder thread) %.2f ms, draw %.3f ms\n",
+              mean([](const Steps& s) { return s.HandOver; }),
+              mean([](const Steps& s) { return s.Decode; }),
+              mean([](const Steps& s) { return s.Draw; }));
   std::printf(
-      "decode and stretch (DrawPicture): mean %.2f ms, max %.2f ms (target: mean < %.0f ms)\n",
-      mean, longest, kTargetMs);
-  std::printf("hand-over (SetPictureBytes): mean %.3f ms\n", handover_ms / kFrames);
-  return mean < kTargetMs ? 0 : 1;
+      "decoder thread: 16000x16000 claimed, refused in %.2f ms; 8192x8192 claimed, %.0f ms\n",
+      refused.Decode, at_limit.Decode);
+  return total < kTargetMs ? 0 : 1;
 }
 
 class BenchApp : public wxApp {

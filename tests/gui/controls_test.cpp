@@ -162,30 +162,69 @@ TEST_F(ControlsTest, DisabledButtonShowsItsGreyIconAndNoHover) {
   EXPECT_FALSE(button->IsHovered());
 }
 
-std::vector<std::uint8_t> EncodePng(const wxImage& image) {
+std::vector<std::uint8_t> Encode(const wxImage& image, wxBitmapType type) {
   wxMemoryOutputStream out;
-  image.SaveFile(out, wxBITMAP_TYPE_PNG);
+  image.SaveFile(out, type);
   std::vector<std::uint8_t> bytes(out.GetLength());
   out.CopyTo(bytes.data(), bytes.size());
   return bytes;
 }
 
-TEST_F(ControlsTest, PictureFillsTheControlAndUndecodableBytesLeaveItShown) {
-  auto* picture = new CPictureCtrl(panel, 1015, wxPoint(150, 20), wxSize(40, 30));
-  // A 2:1 picture, left half red and right half blue, into a 4:3 control.
-  wxImage two_colours(20, 10);
-  two_colours.SetRGB(wxRect(0, 0, 10, 10), 255, 0, 0);
-  two_colours.SetRGB(wxRect(10, 0, 10, 10), 0, 0, 255);
-  std::vector<std::uint8_t> png = EncodePng(two_colours);
-  auto hand_over = [&](const std::vector<std::uint8_t>& bytes) {
+// A small JPEG whose frame header claims 16000 x 16000 pixels: a decoder would
+// fill the picture out to that size (768 MB, seconds of work), grey where data
+// is missing.
+std::vector<std::uint8_t> PictureBomb() {
+  std::vector<std::uint8_t> jpeg = Encode(wxImage(16, 16), wxBITMAP_TYPE_JPEG);
+  for (std::size_t at = 2; at + 8 < jpeg.size(); at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3])) {
+    if (jpeg[at + 1] == 0xc0) {
+      for (std::size_t side : {at + 5, at + 7}) {
+        jpeg[side] = 16000 >> 8;
+        jpeg[side + 1] = 16000 & 0xff;
+      }
+      return jpeg;
+    }
+  }
+  return {};
+}
+
+class PictureCtrlTest : public ControlsTest {
+ protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    picture = new CPictureCtrl(panel, 1015, wxPoint(150, 20), wxSize(40, 30));
+  }
+  // As the snapshot worker hands a picture over.
+  bool HandOver(const std::vector<std::uint8_t>& bytes) {
     std::lock_guard lock(picture->PictureMutex());
     return picture->SetPictureBytes(bytes.data(), bytes.size());
-  };
-  auto render = [&] { return Render(wxSize(40, 30), [&](wxDC& dc) { picture->DrawPicture(dc); }); };
+  }
+  wxImage Render() {
+    return ::Render(wxSize(40, 30), [&](wxDC& dc) { picture->DrawPicture(dc); });
+  }
+  // What the control shows once the last picture handed over is decoded or refused.
+  wxImage RenderSettled() {
+    EXPECT_TRUE(PumpUntil([this] { return picture->IsPictureSettled(); }));
+    return Render();
+  }
+  void ExpectRedAndBlueHalves(const wxImage& shown) {
+    EXPECT_EQ(PixelAt(shown, 0, 0), *wxRED);
+    EXPECT_EQ(PixelAt(shown, 39, 29), *wxBLUE);
+  }
 
-  ASSERT_TRUE(hand_over(png));
-  wxImage shown = render();
-  // Stretched over the whole control: the two halves cover it to the edges.
+  CPictureCtrl* picture = nullptr;
+  // A 2:1 picture, left half red and right half blue.
+  std::vector<std::uint8_t> red_and_blue = [] {
+    wxImage two_colours(20, 10);
+    two_colours.SetRGB(wxRect(0, 0, 10, 10), 255, 0, 0);
+    two_colours.SetRGB(wxRect(10, 0, 10, 10), 0, 0, 255);
+    return Encode(two_colours, wxBITMAP_TYPE_PNG);
+  }();
+};
+
+TEST_F(PictureCtrlTest, PictureFillsTheControlAndUndecodableBytesLeaveItShown) {
+  ASSERT_TRUE(HandOver(red_and_blue));
+  wxImage shown = RenderSettled();
+  // Stretched over the whole 4:3 control: the two halves cover it to the edges.
   EXPECT_EQ(PixelAt(shown, 0, 0), *wxRED);
   EXPECT_EQ(PixelAt(shown, 0, 29), *wxRED);
   EXPECT_EQ(PixelAt(shown, 39, 0), *wxBLUE);
@@ -194,15 +233,37 @@ TEST_F(ControlsTest, PictureFillsTheControlAndUndecodableBytesLeaveItShown) {
   EXPECT_EQ(PixelAt(shown, 24, 15), *wxBLUE);
 
   std::vector<std::uint8_t> error_page = {'<', 'h', 't', 'm', 'l', '>'};
-  ASSERT_TRUE(hand_over(error_page));
+  ASSERT_TRUE(HandOver(error_page));
   EXPECT_TRUE(picture->HasPicture());
-  wxImage after_garbage = render();
-  EXPECT_EQ(PixelAt(after_garbage, 0, 0), *wxRED);
-  EXPECT_EQ(PixelAt(after_garbage, 39, 29), *wxBLUE);
+  ExpectRedAndBlueHalves(RenderSettled());
 
   picture->ClearPicture();
   EXPECT_FALSE(picture->HasPicture());
-  EXPECT_EQ(PixelAt(render(), 20, 15), panel->GetBackgroundColour());
+  EXPECT_EQ(PixelAt(Render(), 20, 15), panel->GetBackgroundColour());
+}
+
+// A picture bomb is refused by its header, never decoded: the repaint right after
+// the hand-over, and every one after, shows the last good picture.
+TEST_F(PictureCtrlTest, OversizedPictureIsRefusedAndTheLastGoodOneStays) {
+  std::vector<std::uint8_t> bomb = PictureBomb();
+  ASSERT_FALSE(bomb.empty());
+  ASSERT_TRUE(HandOver(red_and_blue));
+  ExpectRedAndBlueHalves(RenderSettled());
+
+  ASSERT_TRUE(HandOver(bomb));
+  EXPECT_TRUE(picture->HasPicture());
+  ExpectRedAndBlueHalves(Render());
+  ExpectRedAndBlueHalves(RenderSettled());
+}
+
+// A picture still being decoded when the preview is cleared never shows up.
+TEST_F(PictureCtrlTest, ClearingDropsAPictureBeingDecoded) {
+  ASSERT_TRUE(HandOver(red_and_blue));
+  picture->ClearPicture();
+  // The decoder takes pictures in turn: once a refused one has settled, the
+  // cleared one has been dealt with too.
+  ASSERT_TRUE(HandOver(PictureBomb()));
+  EXPECT_EQ(PixelAt(RenderSettled(), 20, 15), panel->GetBackgroundColour());
 }
 
 }  // namespace
