@@ -28,6 +28,7 @@ wxEND_EVENT_TABLE()
       m_tick_timer(this, kTickTimer) {
   BuildDialogFromTemplate(*this, FindDialogTemplate(IDD_SEARCH));
   static_cast<wxButton*>(FindWindow(wxID_OK))->SetDefault();  // Enter means "Done"
+  SetEscapeId(wxID_CANCEL);  // the close box ends it with Cancel, not as "Done"
   CentreOnScreen();
 }
 
