@@ -10,6 +10,7 @@
 #include "app/velarion_dlg.h"
 #include "camera_web/camera_info_worker.h"
 #include "camera_web/http_credential.h"
+#include "platform/open_file_limit.h"
 
 std::string InstanceLockName(const char* display) {
   std::string name = "Velarion";
@@ -26,6 +27,8 @@ bool CVelarionApp::OnInit() {
   if (!wxApp::OnInit()) {
     return false;
   }
+  // Each camera's worker holds a socket: a large site needs more than the usual 1024.
+  platform::RaiseOpenFileLimit();
   // Message boxes carry the program file's name without its extension.
   SetAppName(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetName());
   switch (m_instance_lock.TryAcquire(InstanceLockName(std::getenv("DISPLAY")))) {

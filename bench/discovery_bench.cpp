@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "discovery/ssdp.h"
 #include "discovery/vendor_broadcast.h"
 #include "discovery/ws_discovery.h"
+#include "platform/open_file_limit.h"
 #include "tests/support/sim_camera.h"
 #include "tests/support/sim_control.h"
 
@@ -190,6 +192,8 @@ struct SearchFigures {
   int Rounds = 0;
   long Threads = -1;
   long Drops = 0;
+  std::size_t Online = 0;                     // records marked online once the details were in
+  std::ptrdiff_t Descriptors = 0;             // open in the process at that moment
   int Vendor = 0, WsDiscovery = 0, Ssdp = 0;  // replies that reached the handlers
 };
 
@@ -227,6 +231,13 @@ SearchFigures MeasureSearch(CCameraSearcher* searcher,
   }
   // Once all details are in (or the search gave up): every worker still runs.
   figures.Threads = ProcessStatus("Threads");
+  figures.Descriptors = std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                      std::filesystem::directory_iterator{});
+  {
+    CameraTableLock lock(*searcher);
+    figures.Online = std::count_if(searcher->m_cameras.begin(), searcher->m_cameras.end(),
+                                   [](const auto& record) { return record->Online == 1; });
+  }
   figures.Drops = ReceiveBufferDrops() - drops_before;
   figures.Vendor = g_vendor_handled;
   figures.WsDiscovery = g_ws_discovery_handled;
@@ -245,6 +256,8 @@ bool Report(const char* title, const SearchFigures& figures, std::size_t cameras
               Seconds(Last(figures.Detailed)), Seconds(Median(figures.Detailed)));
   std::printf("  probe rounds:  %d\n", figures.Rounds);
   std::printf("  threads:       %ld\n", figures.Threads);
+  std::printf("  online:        %zu records; %td descriptors open\n", figures.Online,
+              figures.Descriptors);
   std::printf(
       "  replies handled: vendor %d, WS-Discovery %d, SSDP %d; %ld datagrams dropped "
       "for a full receive buffer\n",
@@ -283,6 +296,8 @@ int main() {
     std::fprintf(stderr, "no simulated cameras: run this through bench/run_discovery_bench.sh\n");
     return 2;
   }
+  // As the program does at start: one socket per camera's worker.
+  std::printf("open files: soft limit raised to %lu\n", platform::RaiseOpenFileLimit());
   SearchingHost host;
   CCameraSearcher* searcher =
       CreateSearcher({&host, CameraInfoThreadProc, CountingStandardHandlers()});

@@ -3,19 +3,21 @@
 #include <optional>
 #include <span>
 
-void CameraConnection::StartConnect(std::string_view address, std::uint16_t port) {
+bool CameraConnection::StartConnect(std::string_view address, std::uint16_t port) {
   Close();
   std::optional<platform::Ipv4Address> ip = platform::ParseIpv4(address);
   if (!ip) {
-    return;
+    return true;
   }
-  m_socket = platform::CreateTcpSocket();
+  bool short_of_resources = false;
+  m_socket = platform::CreateTcpSocket(&short_of_resources);
   if (m_socket == platform::kInvalidSocket) {
-    return;
+    return !short_of_resources;
   }
   if (!platform::SetNonBlocking(m_socket) || !platform::StartTcpConnect(m_socket, *ip, port)) {
     Close();
   }
+  return true;
 }
 
 WaitOutcome CameraConnection::WaitConnected(std::chrono::milliseconds timeout) {

@@ -14,10 +14,13 @@ namespace {
 std::atomic<std::chrono::milliseconds::rep> g_wait_ms{kCameraInfoTimeouts.Wait.count()};
 std::atomic<std::chrono::milliseconds::rep> g_monitor_pause_ms{
     kCameraInfoTimeouts.MonitorPause.count()};
+std::atomic<std::chrono::milliseconds::rep> g_recheck_pause_ms{
+    kCameraInfoTimeouts.RecheckPause.count()};
 
 CameraInfoTimeouts CurrentTimeouts() {
   return {std::chrono::milliseconds(g_wait_ms.load()),
-          std::chrono::milliseconds(g_monitor_pause_ms.load())};
+          std::chrono::milliseconds(g_monitor_pause_ms.load()),
+          std::chrono::milliseconds(g_recheck_pause_ms.load())};
 }
 
 struct InfoQuery {
@@ -45,13 +48,14 @@ constexpr int kLastShownQuery = 3;
 // Failure counting: the count stops at kFailureCeiling, and a failure beyond it
 // marks the camera unreachable. At kNeedBroadcastFailures connection failures
 // the vendor broadcast is asked to fill the details; a failed connect that leaves
-// the count at kGiveUpFailures or more ends the worker.
+// the count at kGiveUpFailures or more marks the camera offline and slows the
+// worker down to one check every RecheckPause.
 constexpr int kFailureCeiling = 99;
 constexpr int kNeedBroadcastFailures = 5;
 constexpr int kGiveUpFailures = 98;
 constexpr int kLastMonitorPass = 60;
 
-enum class InfoPhase { Connect, WaitConnect, Send, WaitAnswer, Read, Parse, Monitor };
+enum class InfoPhase { Connect, WaitConnect, Send, WaitAnswer, Read, Parse, Monitor, Recheck };
 
 // Stores a found value. An address longer than its 16-byte field holds is not
 // stored: the field keeps what it had.
@@ -98,7 +102,7 @@ class CameraInfoWorker {
         m_camera{std::string(FieldText(m_record.Info.IpAddress)), m_record.Info.WebPort},
         m_timeouts(CurrentTimeouts()) {}
 
-  // Runs the phases until Stop is set or the worker gives up.
+  // Runs the phases until Stop is set.
   void Run() {
     while (!m_data.Stop.IsSet()) {
       if (!Step()) {
@@ -112,8 +116,12 @@ class CameraInfoWorker {
   bool Step() {
     switch (m_phase) {
       case InfoPhase::Connect:
-        StartConnect();
-        m_phase = InfoPhase::WaitConnect;
+        // Without a socket nothing reached the camera: no failure of its own.
+        if (StartConnect()) {
+          m_phase = InfoPhase::WaitConnect;
+        } else {
+          Pause(m_timeouts.Wait);
+        }
         return true;
       case InfoPhase::WaitConnect:
         return WaitConnect();
@@ -124,18 +132,41 @@ class CameraInfoWorker {
         WaitAnswer();
         return true;
       case InfoPhase::Read:
-        m_phase = m_connection.ReadAnswer(m_answer) > 0 ? InfoPhase::Parse : InfoPhase::Connect;
+        if (m_connection.ReadAnswer(m_answer) > 0) {
+          m_phase = InfoPhase::Parse;
+        } else {
+          FailExchange();
+        }
         return true;
       case InfoPhase::Parse:
         Parse();
         return true;
       case InfoPhase::Monitor:
         return Monitor();
+      case InfoPhase::Recheck:
+        return Recheck();
     }
     return false;
   }
 
-  void StartConnect() { m_connection.StartConnect(m_camera.Address, m_camera.TcpPort()); }
+  // False when the system had no socket to give.
+  bool StartConnect() {
+    m_had_socket = m_connection.StartConnect(m_camera.Address, m_camera.TcpPort());
+    return m_had_socket;
+  }
+
+  // Waits on Stop, which the main loop looks at next.
+  void Pause(std::chrono::milliseconds pause) { m_data.Stop.Wait(pause); }
+
+  // A connection that stood but brought no answer (a refused send, an error, or
+  // a close without a word): a device that accepts and closes at once would
+  // otherwise be asked thousands of times a second. The same query is tried
+  // again on a new connection after the pause.
+  void FailExchange() {
+    CountFailure();
+    Pause(m_timeouts.Wait);
+    m_phase = InfoPhase::Connect;
+  }
 
   bool WaitConnect() {
     if (m_failures == kNeedBroadcastFailures) {
@@ -160,7 +191,8 @@ class CameraInfoWorker {
         PostCameraNotify(m_record.Searcher, CAMERA_ONLINE_CHANGED, m_record.Id);
         platform::DebugPrint("%s : HTTP connection failed..\n", m_camera.Address.c_str());
         m_connection.Close();
-        return false;
+        m_phase = InfoPhase::Recheck;
+        return true;
     }
     return false;
   }
@@ -169,8 +201,11 @@ class CameraInfoWorker {
     const InfoQuery& query = kInfoQueries[m_query];
     std::string request =
         FormatInfoQueryRequest(m_camera, query.Path, query.Key, CurrentHttpCredential());
-    // A refused send tries the same query again on a new connection.
-    m_phase = m_connection.SendRequest(request) ? InfoPhase::WaitAnswer : InfoPhase::Connect;
+    if (m_connection.SendRequest(request)) {
+      m_phase = InfoPhase::WaitAnswer;
+    } else {
+      FailExchange();
+    }
   }
 
   void WaitAnswer() {
@@ -183,8 +218,7 @@ class CameraInfoWorker {
         CountFailure();  // a silent camera is waited for without end
         break;
       case WaitOutcome::Failed:
-        CountFailure();
-        m_phase = InfoPhase::Connect;
+        FailExchange();
         break;
     }
   }
@@ -228,7 +262,7 @@ class CameraInfoWorker {
       }
       if (outcome == WaitOutcome::Ready) {
         MarkReachable();
-      } else {
+      } else if (m_had_socket) {
         CountFailure();
       }
       StartConnect();
@@ -239,6 +273,23 @@ class CameraInfoWorker {
       m_failures = 0;
       m_monitor_pass = 0;
       m_phase = InfoPhase::Connect;
+    }
+    return true;
+  }
+
+  // One check of a camera given up for now (a camera restarting after a firmware
+  // upgrade brings its web server up last). A connection that stands brings it
+  // back online and starts the queries again from the name.
+  bool Recheck() {
+    if (m_data.Stop.Wait(m_timeouts.RecheckPause)) {
+      return false;
+    }
+    if (StartConnect() && m_connection.WaitConnected(m_timeouts.Wait) == WaitOutcome::Ready) {
+      MarkReachable();
+      m_query = 0;
+      m_phase = InfoPhase::Send;
+    } else {
+      m_connection.Close();
     }
     return true;
   }
@@ -270,6 +321,7 @@ class CameraInfoWorker {
   int m_query = 0;
   int m_failures = 0;
   int m_monitor_pass = 0;
+  bool m_had_socket = true;  // whether the last StartConnect found a socket
   CameraConnection m_connection;
   AnswerBuffer m_answer{};
 };
@@ -279,6 +331,7 @@ class CameraInfoWorker {
 void SetCameraInfoTimeoutsForTesting(const CameraInfoTimeouts& timeouts) {
   g_wait_ms = timeouts.Wait.count();
   g_monitor_pause_ms = timeouts.MonitorPause.count();
+  g_recheck_pause_ms = timeouts.RecheckPause.count();
 }
 
 void CameraInfoThreadProc(CameraThreadData* data) {

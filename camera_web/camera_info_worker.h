@@ -6,12 +6,17 @@
 
 // The waits of the information query worker.
 struct CameraInfoTimeouts {
-  std::chrono::milliseconds Wait;          // every wait for a connection or an answer
+  // Every wait for a connection or an answer, and the pause after an exchange
+  // that failed once connected or a try without a socket to make it.
+  std::chrono::milliseconds Wait;
   std::chrono::milliseconds MonitorPause;  // the wait on Stop between two monitor checks
+  // Between two checks of a camera whose connections kept failing.
+  std::chrono::milliseconds RecheckPause;
 };
 
 inline constexpr CameraInfoTimeouts kCameraInfoTimeouts{std::chrono::milliseconds(1000),
-                                                        std::chrono::milliseconds(1000)};
+                                                        std::chrono::milliseconds(1000),
+                                                        std::chrono::milliseconds(10000)};
 
 // For tests only: the waits of workers that start from now on. The program never
 // calls it and keeps kCameraInfoTimeouts.
@@ -22,6 +27,8 @@ void SetCameraInfoTimeoutsForTesting(const CameraInfoTimeouts& timeouts);
 // CGI interface, one key per connection, stores them in the record under the
 // table lock and posts codes 4 to 7 for the fields the list shows. Between two
 // rounds of queries it checks about once a second for about a minute whether the
-// camera still accepts connections, keeping Online current (code 8). It ends when
-// Stop is set, or by itself when connecting keeps failing.
+// camera still accepts connections, keeping Online current (code 8). When
+// connecting keeps failing it marks the camera offline and checks it only every
+// RecheckPause, starting over with the name once it accepts a connection again.
+// It ends when Stop is set.
 void CameraInfoThreadProc(CameraThreadData* data);

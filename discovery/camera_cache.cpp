@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
@@ -80,7 +82,11 @@ void SaveCameraCache(CCameraSearcher* searcher, const std::string& path) {
       bytes.insert(bytes.end(), block, block + sizeof record->Info);
     }
   }
-  platform::ReplaceFileAtomically(path, bytes);
+  // The user would otherwise only find out at the next start, with an empty list.
+  if (int error = platform::ReplaceFileAtomically(path, bytes); error != 0) {
+    std::fprintf(stderr, "Velarion: the camera cache %s was not saved: %s\n", path.c_str(),
+                 std::strerror(error));
+  }
 }
 
 std::string CameraCachePath(std::string_view program_path) {

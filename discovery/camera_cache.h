@@ -14,9 +14,10 @@ class CCameraSearcher;
 bool LoadCameraCache(CCameraSearcher* searcher, const std::string& path);
 
 // Writes the table to the cache file, replacing the old file only once the new
-// one is complete. A file that cannot be written is skipped silently. Until a
-// search clears the table, a table holding fewer cameras than the loaded file
-// held (a file beyond kMaxCameras) is not saved, so that file is not cut.
+// one is complete. A file that cannot be written is reported in one line on
+// standard error, with the reason. Until a search clears the table, a table
+// holding fewer cameras than the loaded file held (a file beyond kMaxCameras) is
+// not saved, so that file is not cut.
 void SaveCameraCache(CCameraSearcher* searcher, const std::string& path);
 
 // The cache file beside the program: the program's path cut after the last "."

@@ -52,8 +52,12 @@ SocketHandle CreateUdpSocket() {
   return ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
 }
 
-SocketHandle CreateTcpSocket() {
-  return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+SocketHandle CreateTcpSocket(bool* short_of_resources) {
+  SocketHandle socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket == kInvalidSocket && short_of_resources != nullptr) {
+    *short_of_resources = errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
+  }
+  return socket;
 }
 
 void CloseSocket(SocketHandle& socket) {

@@ -22,7 +22,9 @@ enum class WaitOutcome {
 };
 
 SocketHandle CreateUdpSocket();
-SocketHandle CreateTcpSocket();
+// On failure, *short_of_resources (when given) tells whether the system lacked
+// descriptors or buffer memory: a passing shortage, worth trying again later.
+SocketHandle CreateTcpSocket(bool* short_of_resources = nullptr);
 // Closes a valid socket and marks the handle invalid; an invalid handle is left alone.
 void CloseSocket(SocketHandle& socket);
 

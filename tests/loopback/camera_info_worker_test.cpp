@@ -16,6 +16,7 @@
 #include "tests/support/connect_route.h"
 #include "tests/support/fake_camera.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/socket_shortage.h"
 
 using namespace std::chrono_literals;
 
@@ -86,7 +87,7 @@ std::size_t CountOf(const std::vector<std::string>& connections, bool requests) 
 
 class CameraInfoWorkerTest : public testing::Test {
  protected:
-  void SetUp() override { SetCameraInfoTimeoutsForTesting({50ms, 5ms}); }
+  void SetUp() override { SetCameraInfoTimeoutsForTesting({50ms, 5ms, 10min}); }
 
   void TearDown() override {
     DestroySearcher(searcher);
@@ -155,7 +156,7 @@ class CameraInfoWorkerTest : public testing::Test {
 TEST_F(CameraInfoWorkerTest, QueriesTenKeysInOrderThenMonitorsAndQueriesAgain) {
   // A wait long enough that a connection the busy camera takes late still
   // counts as made: only the number of monitor passes decides the count below.
-  SetCameraInfoTimeoutsForTesting({5s, 5ms});
+  SetCameraInfoTimeoutsForTesting({5s, 5ms, 10min});
   SetHttpCredential({"installer", "s3cret"});
   camera.SetResponder(Answering(StandardBodies()));
   // Port bits above the low 16 only show in the host line.
@@ -268,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DhcpEnableAnswers,
                                          DhcpCase{"Absent", "\r\n", 7}),
                          [](const testing::TestParamInfo<DhcpCase>& c) { return c.param.name; });
 
-TEST_F(CameraInfoWorkerTest, RefusingCameraEndsTheWorkerOffline) {
+TEST_F(CameraInfoWorkerTest, RefusingCameraGoesOfflineAndStopEndsTheSlowChecks) {
   RefusingPort refusing;
   host.search_running = true;
   testing::internal::CaptureStderr();
@@ -282,16 +283,18 @@ TEST_F(CameraInfoWorkerTest, RefusingCameraEndsTheWorkerOffline) {
     id = searcher->m_cameras[0]->Id;
   }
 
-  CameraThreadData* worker = Read(id).ThreadData;
-  ASSERT_TRUE(worker->Stopped.Wait(kDeadline)) << "the worker did not give up";
-  std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(worker->Stop.IsSet());
-  EXPECT_EQ(said,
-            "~~[Rtp]127.0.0.1 : NeedUdpBroadcastData = 1\n"
-            "~~[Rtp]127.0.0.1 : HTTP connection failed..\n");
+  ASSERT_TRUE(WaitForCode(id, CAMERA_ONLINE_CHANGED, 1)) << "the camera never went offline";
   Snapshot record = Read(id);
   EXPECT_EQ(record.Online, 0);
   EXPECT_EQ(record.NeedUdpBroadcastData, 1);
+  // Between two slow checks (ten minutes here) only a stop ends the worker.
+  CameraThreadData* worker = record.ThreadData;
+  EXPECT_FALSE(worker->Stopped.IsSet());
+  worker->Stop.Set();
+  ASSERT_TRUE(worker->Stopped.Wait(kDeadline));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "~~[Rtp]127.0.0.1 : NeedUdpBroadcastData = 1\n"
+            "~~[Rtp]127.0.0.1 : HTTP connection failed..\n");
   EXPECT_EQ(WorkerCodesFor(id), (std::vector<CameraNotifyCode>{CAMERA_ONLINE_CHANGED}));
 }
 
@@ -299,7 +302,7 @@ struct FailureCountCase {
   const char* name;
   std::set<int> answered;          // attempts that reach the camera; every other one is refused
   int first_attempt_with_request;  // the first to start with NeedUdpBroadcastData set
-  int last_attempt;                // the failed attempt after which the worker gives up
+  int last_attempt;                // the failed attempt after which only slow checks follow
   int requests;                    // each time the count reaches five, one request line
 };
 
@@ -310,7 +313,7 @@ void PrintTo(const FailureCountCase& c, std::ostream* out) {
 class FailureCounting : public CameraInfoWorkerTest,
                         public testing::WithParamInterface<FailureCountCase> {};
 
-TEST_P(FailureCounting, AsksForABroadcastAfterFiveAndGivesUpAfterNinetyEight) {
+TEST_P(FailureCounting, AsksForABroadcastAfterFiveAndSlowsDownAfterNinetyEight) {
   const FailureCountCase& c = GetParam();
   RefusingPort refusing;
   camera.SetResponder(Answering(StandardBodies()));
@@ -325,7 +328,13 @@ TEST_P(FailureCounting, AsksForABroadcastAfterFiveAndGivesUpAfterNinetyEight) {
   testing::internal::CaptureStderr();
   std::int32_t id = AddCameraAt(refusing.Port());
 
-  ASSERT_TRUE(Read(id).ThreadData->Stopped.Wait(kDeadline)) << "the worker did not give up";
+  // The record starts offline: each answered attempt brings it online, and the
+  // last quick attempt takes it offline; the first slow check is ten minutes away.
+  int online_codes = static_cast<int>(c.answered.size()) + 1;
+  ASSERT_TRUE(WaitForCode(id, CAMERA_ONLINE_CHANGED, online_codes)) << "still trying quickly";
+  CameraThreadData* worker = Read(id).ThreadData;
+  worker->Stop.Set();
+  ASSERT_TRUE(worker->Stopped.Wait(kDeadline));
   std::string said;
   for (int i = 0; i < c.requests; ++i) {
     said += "~~[Rtp]127.0.0.1 : NeedUdpBroadcastData = 1\n";
@@ -335,9 +344,10 @@ TEST_P(FailureCounting, AsksForABroadcastAfterFiveAndGivesUpAfterNinetyEight) {
   EXPECT_EQ(route.Attempts(), c.last_attempt);
   auto first = std::find(request_at_start.begin(), request_at_start.end(), 1);
   EXPECT_EQ(first - request_at_start.begin() + 1, c.first_attempt_with_request);
-  EXPECT_EQ(Read(id).NeedUdpBroadcastData, 1);
+  Snapshot record = Read(id);
+  EXPECT_EQ(record.NeedUdpBroadcastData, 1);
+  EXPECT_EQ(record.Online, 0);
 }
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailureCounting,
     testing::Values(
@@ -351,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FailureCountCase>& c) { return c.param.name; });
 
 TEST_F(CameraInfoWorkerTest, SilentCameraGoesOfflineAndComesBackWhenItCloses) {
-  SetCameraInfoTimeoutsForTesting({5ms, 5ms});
+  SetCameraInfoTimeoutsForTesting({5ms, 5ms, 10min});
   camera.SetResponder([first = true, standard = Answering(StandardBodies())](
                           const std::string& target) mutable -> std::optional<std::string> {
     if (std::exchange(first, false)) {
@@ -384,7 +394,7 @@ TEST_F(CameraInfoWorkerTest, SilentCameraGoesOfflineAndComesBackWhenItCloses) {
 }
 
 TEST_F(CameraInfoWorkerTest, StopEndsTheWorkerWhileItWaitsForAnAnswer) {
-  SetCameraInfoTimeoutsForTesting({100ms, 5ms});
+  SetCameraInfoTimeoutsForTesting({100ms, 5ms, 10min});
   camera.SetResponder([](const std::string&) { return std::nullopt; });
   std::int32_t id = AddCameraAt(camera.Port());
   ASSERT_TRUE(camera.WaitUntil([](const auto& c) { return CountOf(c, true) >= 1; }, kDeadline));
@@ -395,7 +405,7 @@ TEST_F(CameraInfoWorkerTest, StopEndsTheWorkerWhileItWaitsForAnAnswer) {
 
 TEST_F(CameraInfoWorkerTest, StopDuringAMonitorWaitEndsTheWorkerAtOnce) {
   // A monitor wait far longer than the test may take: only the stop can end it.
-  SetCameraInfoTimeoutsForTesting({50ms, 10min});
+  SetCameraInfoTimeoutsForTesting({50ms, 10min, 10min});
   camera.SetResponder(Answering(StandardBodies()));
   std::int32_t id = AddCameraAt(camera.Port());
   // Ten queries, then the monitor's first connection.
@@ -405,6 +415,93 @@ TEST_F(CameraInfoWorkerTest, StopDuringAMonitorWaitEndsTheWorkerAtOnce) {
   CameraThreadData* worker = Read(id).ThreadData;
   worker->Stop.Set();
   EXPECT_TRUE(worker->Stopped.Wait(kDeadline));
+}
+
+TEST_F(CameraInfoWorkerTest, RestartedCameraComesBackOnlineAndIsReadAgain) {
+  SetCameraInfoTimeoutsForTesting({50ms, 5ms, 20ms});
+  RefusingPort refusing;
+  camera.SetResponder(Answering(StandardBodies()));
+  constexpr int kRefused = 98 + 3;  // the quick attempts, then three slow checks
+  ConnectRoute route(refusing.Port(), [&](int attempt) {
+    return attempt <= kRefused ? refusing.Port() : camera.Port();
+  });
+  std::int32_t id = AddCameraAt(refusing.Port());
+
+  ASSERT_TRUE(WaitForCode(id, CAMERA_VERSION_CHANGED, 1));
+  // Offline after the quick attempts, online at the check that connects, and
+  // the details read again from the name on.
+  EXPECT_EQ(WorkerCodesFor(id, 5),
+            (std::vector<CameraNotifyCode>{CAMERA_ONLINE_CHANGED, CAMERA_ONLINE_CHANGED,
+                                           CAMERA_NAME_CHANGED, CAMERA_MODEL_CHANGED,
+                                           CAMERA_SERIAL_CHANGED}));
+  std::vector<std::string> requests = camera.Requests();
+  ASSERT_GE(requests.size(), 4u);
+  EXPECT_NE(requests[0].find(kTargets[0]), std::string::npos);
+  Snapshot record = Read(id);
+  EXPECT_EQ(record.Online, 1);
+  EXPECT_EQ(FieldText(record.Info.Name), "Gate-West");
+  EXPECT_EQ(FieldText(record.Info.FirmwareVersion), "2.1.7");
+  EXPECT_EQ(record.NeedUdpBroadcastData, 1) << "taken back by the vendor reply only";
+}
+
+// How a device that accepts connections and answers nothing closes them.
+struct ClosingCase {
+  const char* name;
+  bool reads_request;
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ClosingDevice : public CameraInfoWorkerTest,
+                      public testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(ClosingDevice, IsTriedAgainOnlyAfterAWait) {
+  // A wait that only a stop ends, so that the device can see a second
+  // connection only from a worker that tries again at once.
+  SetCameraInfoTimeoutsForTesting({10min, 5ms, 10min});
+  if (GetParam().reads_request) {
+    camera.SetResponder([](const std::string&) { return std::string(); });
+  } else {
+    camera.CloseEachConnectionAtOnce();
+  }
+  std::int32_t id = AddCameraAt(camera.Port());
+  ASSERT_TRUE(camera.WaitUntil([](const auto& c) { return !c.empty(); }, kDeadline));
+  // A worker that tried again at once would be back within microseconds; a
+  // refusing camera sees 98 attempts in this time.
+  EXPECT_FALSE(camera.WaitUntilAccepted(2, 300ms));
+
+  CameraThreadData* worker = Read(id).ThreadData;
+  worker->Stop.Set();
+  EXPECT_TRUE(worker->Stopped.Wait(kDeadline)) << "the wait did not end at the stop";
+  EXPECT_EQ(camera.Accepted(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClosingDevice,
+                         testing::Values(ClosingCase{"AtOnce", false},
+                                         ClosingCase{"AfterTheRequest", true}),
+                         [](const testing::TestParamInfo<ClosingCase>& c) { return c.param.name; });
+
+TEST_F(CameraInfoWorkerTest, NoSocketToBeHadIsNoFailureOfTheCamera) {
+  SetCameraInfoTimeoutsForTesting({5ms, 5ms, 10min});
+  camera.SetResponder(Answering(StandardBodies()));
+  std::int32_t id = 0;
+  {
+    SocketShortage shortage;
+    id = AddCameraAt(camera.Port());
+    // Counted as failures, 98 of these would have left only slow checks, ten
+    // minutes apart here.
+    ASSERT_TRUE(shortage.WaitUntilRefused(120, kDeadline));
+    EXPECT_EQ(Read(id).NeedUdpBroadcastData, 0);
+    EXPECT_EQ(WorkerCodesFor(id), std::vector<CameraNotifyCode>{});
+  }
+  // Sockets to be had again: the worker goes on as if nothing happened.
+  ASSERT_TRUE(WaitForCode(id, CAMERA_VERSION_CHANGED, 1));
+  EXPECT_EQ(WorkerCodesFor(id, 4),
+            (std::vector<CameraNotifyCode>{CAMERA_ONLINE_CHANGED, CAMERA_NAME_CHANGED,
+                                           CAMERA_MODEL_CHANGED, CAMERA_SERIAL_CHANGED}));
+  EXPECT_EQ(Read(id).Online, 1);
 }
 
 }  // namespace

@@ -168,17 +168,18 @@ TEST_F(InfoWorkerEndToEnd, FoundCameraGetsItsTenQueriesAndItsDetailsAreStored) {
 }
 
 TEST_F(InfoWorkerEndToEnd, RefusingCameraIsFilledFromItsNextVendorSearchReply) {
-  // Found by WS-Discovery alone: no vendor reply comes before the worker gives up.
+  // Found by WS-Discovery alone: no vendor reply comes before the worker marks
+  // the camera offline after its quick attempts (and checks it only slowly).
   OnlyAnswering(kRefusing, R"(["ws_discovery"])");
   Search();
   RecordCopy record = FoundRecord(kRefusing);
   ASSERT_NE(record.ThreadData, nullptr);
-  ASSERT_TRUE(record.ThreadData->Stopped.Wait(kDeadline)) << "the worker did not give up";
+  ASSERT_TRUE(WaitForCode(record.Id, CAMERA_ONLINE_CHANGED)) << "the camera stayed online";
   record = *RecordOf(kRefusing);
   EXPECT_EQ(record.Online, 0);
   EXPECT_EQ(record.NeedUdpBroadcastData, 1);
-  // The worker posts without the table lock, and may give up before the table
-  // has posted the camera's CAMERA_ADDED.
+  // The worker posts without the table lock, and may mark the camera offline
+  // before the table has posted the camera's CAMERA_ADDED.
   std::vector<CameraNotifyCode> codes = CodesFor(record.Id);
   std::sort(codes.begin(), codes.end());
   EXPECT_EQ(codes, (std::vector<CameraNotifyCode>{CAMERA_ADDED, CAMERA_ONLINE_CHANGED}));
@@ -209,7 +210,7 @@ TEST_F(InfoWorkerEndToEnd, RefusingCameraIsFilledFromItsNextVendorSearchReply) {
 
 TEST_F(InfoWorkerEndToEnd, SilentCameraGoesOfflineAndComesBackWhenItAnswers) {
   // 100 unanswered waits of 20 ms pass the failure limit in about 2 s.
-  SetCameraInfoTimeoutsForTesting({20ms, 20ms});
+  SetCameraInfoTimeoutsForTesting({20ms, 20ms, 10min});
   OnlyAnswering(kSilent, kEveryMethod);
   ASSERT_TRUE(SetSimCameraOptions(kSilent, R"({"http_fault": "silent"})"));
   SimCameraRequests(kSilent, true);
@@ -241,7 +242,7 @@ TEST_F(InfoWorkerEndToEnd, StopEndsWorkersWithinOneWait) {
   // Only a stop can end a monitor pause this long; a wait for an answer ends by
   // itself after one time-out at most.
   constexpr auto kWait = 2s;
-  SetCameraInfoTimeoutsForTesting({kWait, 10min});
+  SetCameraInfoTimeoutsForTesting({kWait, 10min, 10min});
   ASSERT_TRUE(SetSimCameraOptions(kSilent, R"({"http_fault": "silent"})"));
   OnlyAnswering(kAnswering, kEveryMethod);
   ASSERT_TRUE(SetSimCameraOptions(kSilent, std::string(R"({"answers": )") + kEveryMethod + "}"));

@@ -92,6 +92,16 @@ void FakeCamera::Release() {
   m_changed.notify_all();
 }
 
+void FakeCamera::CloseEachConnectionAtOnce() {
+  std::lock_guard lock(m_mutex);
+  m_close_at_once = true;
+}
+
+int FakeCamera::Accepted() const {
+  std::lock_guard lock(m_mutex);
+  return m_accepted;
+}
+
 std::vector<std::string> FakeCamera::Connections() const {
   std::lock_guard lock(m_mutex);
   return m_connections;
@@ -123,12 +133,19 @@ void FakeCamera::Serve() {
     if (connection < 0) {
       continue;
     }
+    bool close_at_once = false;
     {
       std::lock_guard lock(m_mutex);
       ++m_accepted;
+      close_at_once = m_close_at_once;
+      if (close_at_once) {
+        m_connections.emplace_back();
+      }
     }
     m_changed.notify_all();
-    Handle(connection);
+    if (!close_at_once) {
+      Handle(connection);
+    }
     ::close(connection);
   }
 }

@@ -37,6 +37,9 @@ class FakeCamera {
   // will hold: it reads the body it held back, or closes the connection it held
   // silent.
   void Release();
+  // From now on the camera closes every connection as soon as it took it,
+  // reading nothing (listed as "" in Connections).
+  void CloseEachConnectionAtOnce();
 
   // Each connection in the order the camera took them: the request text with its
   // body, or "" for a connection closed without one. A connection is listed once
@@ -48,6 +51,7 @@ class FakeCamera {
                  std::chrono::milliseconds timeout) const;
   // Waits until count connections were accepted, open ones included.
   bool WaitUntilAccepted(int count, std::chrono::milliseconds timeout) const;
+  int Accepted() const;
 
  private:
   void Serve();
@@ -69,6 +73,7 @@ class FakeCamera {
   std::vector<std::string> m_connections;  // guarded by m_mutex
   int m_accepted = 0;                      // guarded by m_mutex
   int m_releases = 0;                      // guarded by m_mutex
+  bool m_close_at_once = false;            // guarded by m_mutex
   std::thread m_thread;
 };
 

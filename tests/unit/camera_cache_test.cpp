@@ -163,19 +163,25 @@ TEST_F(CameraCacheTest, UnterminatedTextFromDiskIsCutAtTheFieldWidth) {
   }
 }
 
-TEST_F(CameraCacheTest, SavingReplacesTheOldFileWholeAndSkipsAnUnwritablePath) {
+TEST_F(CameraCacheTest, SavingReplacesTheOldFileWholeAndReportsAnUnwritablePath) {
   WriteFile(path, Bytes(5000, 0xEE));
   {
     CameraTableLock lock(*searcher);
     CameraInfo info = Camera(7);
     AddCamera(lock, &info, false);
   }
+  testing::internal::CaptureStderr();
   SaveCameraCache(searcher, path);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(ReadFile(path), CacheBytes(1, {Camera(7)}));
   EXPECT_FALSE(std::filesystem::exists(path + ".new"));
 
   std::string unwritable = folder.File("no-such-folder/velarion.cache");
+  testing::internal::CaptureStderr();
   SaveCameraCache(searcher, unwritable);
+  EXPECT_EQ(
+      testing::internal::GetCapturedStderr(),
+      "Velarion: the camera cache " + unwritable + " was not saved: No such file or directory\n");
   EXPECT_FALSE(std::filesystem::exists(unwritable));
 }
 
@@ -263,8 +269,12 @@ TEST_F(CameraCacheTest, PathsThatAreNoRegularFileAreNeitherReadNorWaitedOn) {
 
   // A FIFO where the save writes its new file first: the save gives up at once.
   ASSERT_EQ(::mkfifo((path + ".new").c_str(), 0600), 0);
+  testing::internal::CaptureStderr();
   EXPECT_TRUE(ReturnsAtOnce([&] { SaveCameraCache(searcher, path); }, path + ".new"))
       << "the save waited on the FIFO";
+  // Opening a FIFO without a reader for writing without blocking gives ENXIO.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Velarion: the camera cache " + path + " was not saved: No such device or address\n");
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_TRUE(std::filesystem::is_fifo(path + ".new"));
 }
