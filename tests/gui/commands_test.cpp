@@ -66,6 +66,18 @@ void WriteCache(const std::string& path, const std::vector<CameraInfo>& cameras)
   }
 }
 
+// The settings requests a camera received, whole. Its other requests are left
+// out: the camera's new information worker may already ask it for details.
+std::vector<std::string> SettingsRequests(LabCamera camera) {
+  std::vector<std::string> settings;
+  for (const std::string& request : SimCameraRequests(camera)) {
+    if (request.starts_with("GET /cgi-bin/set_ipaddr.cgi")) {
+      settings.push_back(request);
+    }
+  }
+  return settings;
+}
+
 // The main window with the user's answers scripted: message boxes are answered
 // and noted, and the open-file dialog picks the test's file.
 class ScriptedWindow : public CVelarionDlg {
@@ -211,14 +223,13 @@ TEST_F(CommandsTest, AssignIpOverHttpMovesTheCameraAndItsRecord) {
   Click(*window, IDC_ASSIGN_IP);
   ASSERT_TRUE(user.Ran());
 
-  std::vector<std::string> requests = SimCameraRequests(kLobby);
-  ASSERT_FALSE(requests.empty());
-  EXPECT_EQ(requests.back(),
-            "GET /cgi-bin/set_ipaddr.cgi?netip=10.77.1.60&netmask=255.255.255.0&gateway=10.77.1.1"
-            "&dnsip1=10.77.1.2&dnsip2=10.77.1.3 HTTP/1.1\r\n"
-            "HOST: 10.77.1.10:80\r\n"
-            "Authorization: Basic YWRtaW46YWRtaW4=\r\n"
-            "\r\n");
+  EXPECT_EQ(
+      SettingsRequests(kLobby),
+      std::vector<std::string>{"GET /cgi-bin/set_ipaddr.cgi?netip=10.77.1.60&netmask=255.255.255.0"
+                               "&gateway=10.77.1.1&dnsip1=10.77.1.2&dnsip2=10.77.1.3 HTTP/1.1\r\n"
+                               "HOST: 10.77.1.10:80\r\n"
+                               "Authorization: Basic YWRtaW46YWRtaW4=\r\n"
+                               "\r\n"});
   // The old row goes; the camera's new record is selected at the end and shows Done.
   ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 2 && RowId(1) != old_id; }));
   EXPECT_EQ(window->SelectedCameraId(), RowId(1));
@@ -265,15 +276,10 @@ TEST_F(CommandsTest, DhcpSendsTheFlagAloneAndProbesForTheCameraForTwentySeconds)
   const auto assigned = std::chrono::steady_clock::now();
   const SimDiscoveryCounts before = SimCameraCounts(kYard).value();
 
-  // The camera's new information worker may already ask it for details.
-  std::vector<std::string> settings;
-  for (const std::string& request : SimCameraRequests(kYard)) {
-    if (request.starts_with("GET /cgi-bin/set_ipaddr.cgi")) {
-      settings.push_back(request.substr(0, request.find("\r\n")));
-    }
-  }
-  EXPECT_EQ(settings,
-            std::vector<std::string>{"GET /cgi-bin/set_ipaddr.cgi?dhcpenable=1 HTTP/1.1"});
+  const std::vector<std::string> settings = SettingsRequests(kYard);
+  ASSERT_EQ(settings.size(), 1u);
+  EXPECT_EQ(settings[0].substr(0, settings[0].find("\r\n")),
+            "GET /cgi-bin/set_ipaddr.cgi?dhcpenable=1 HTTP/1.1");
   ASSERT_TRUE(PumpUntil([&] { return Status(0) == "Done"; }));
   EXPECT_EQ(FieldText(Record(RowId(0))->IpAddress), former_address)
       << "the new record keeps the address the dialog showed";
