@@ -1,5 +1,6 @@
 // Assign IP: new network settings for the selected camera, over its web
-// interface, or by the vendor broadcast when that cannot be reached.
+// interface, or by the vendor broadcast when that cannot be reached or its
+// address is shared with other cameras.
 #include <wx/msgdlg.h>
 
 #include <array>
@@ -86,8 +87,16 @@ void CVelarionDlg::AssignIp() {
   PostCameraNotify(CAMERA_STATUS_CLEAR, 0);
   // The dialog ran for a while: the camera may have moved or left meanwhile.
   const std::int32_t id = m_selected_id;
-  if (!CopyCamera(id, camera, &online)) {
-    return;
+  bool shared_address = false;
+  {
+    CameraTableLock lock(*m_searcher);
+    const MySearchResult* record = FindCamera(lock, id);
+    if (record == nullptr) {
+      return;
+    }
+    camera = record->Info;
+    online = record->Online;
+    shared_address = IsAddressShared(lock, *record);
   }
 
   SetNetworkThreadData& job = m_set_network;
@@ -106,7 +115,9 @@ void CVelarionDlg::AssignIp() {
   PostCameraNotify(CAMERA_STATUS_WAITING, id);
 
   wxBusyCursor waiting;
-  if (online == 1) {
+  // A request to a shared address may reach another camera: such a camera is
+  // changed by the broadcast, which names it by its MAC.
+  if (online == 1 && !shared_address) {
     StartSetNetwork(job);
     WaitForWorkerKeepingWindowAlive(*this, job.Stopped);
     StopSetNetwork(job);

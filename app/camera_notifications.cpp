@@ -3,7 +3,11 @@
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <unordered_set>
+#include <vector>
 
 #include "app/device_text.h"
 #include "app/home_page.h"
@@ -16,6 +20,17 @@ namespace {
 
 constexpr int kCameraColumn = 1;
 constexpr int kStatusColumn = 2;
+
+// The statuses of Assign IP and Firmware Upgrade, by code from CAMERA_STATUS_WAITING.
+constexpr const char* kCommandStatusTexts[] = {"Waiting", "Processing", "Done", "Fail"};
+// Shown while a row's camera shares its address with other cameras and no
+// command status is shown; short enough for the Status column.
+constexpr const char* kAddressConflictText = "IP conflict";
+
+bool IsCommandStatus(const wxString& text) {
+  return std::any_of(std::begin(kCommandStatusTexts), std::end(kCommandStatusTexts),
+                     [&](const char* status) { return text == status; });
+}
 
 }  // namespace
 
@@ -74,6 +89,7 @@ void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
         return;
       }
       AppendRow(id, info, online);
+      QueueAddressConflicts();
       if (code == CAMERA_SELECTED_ADDED || count == 0) {
         SelectRow(count);
       }
@@ -85,6 +101,7 @@ void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
         return;
       }
       m_camera_list->DeleteItem(row);
+      QueueAddressConflicts();
       if (id != m_selected_id) {
         return;
       }
@@ -123,18 +140,51 @@ void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
       for (long each = 0; each < m_camera_list->GetItemCount(); ++each) {
         SetRowStatus(each, "");
       }
+      QueueAddressConflicts();
       return;
     case CAMERA_STATUS_WAITING:
     case CAMERA_STATUS_PROCESSING:
     case CAMERA_STATUS_DONE:
     case CAMERA_STATUS_FAIL:
       if (row != -1) {
-        static const char* const kStatusTexts[] = {"Waiting", "Processing", "Done", "Fail"};
-        SetRowStatus(row, kStatusTexts[code - CAMERA_STATUS_WAITING]);
+        SetRowStatus(row, kCommandStatusTexts[code - CAMERA_STATUS_WAITING]);
       }
       return;
   }
   // Codes outside the table are ignored.
+}
+
+void CVelarionDlg::QueueAddressConflicts() {
+  // A search adds many cameras at once: one pass over the rows after them.
+  if (!m_address_conflicts_queued) {
+    m_address_conflicts_queued = true;
+    CallAfter(&CVelarionDlg::ShowAddressConflicts);
+  }
+}
+
+void CVelarionDlg::ShowAddressConflicts() {
+  m_address_conflicts_queued = false;
+  if (m_searcher == nullptr) {  // closing
+    return;
+  }
+  std::vector<std::int32_t> shared;
+  {
+    CameraTableLock lock(*m_searcher);
+    shared = CamerasAtSharedAddresses(lock);
+  }
+  const std::unordered_set<std::int32_t> conflicting(shared.begin(), shared.end());
+  for (long row = 0; row < m_camera_list->GetItemCount(); ++row) {
+    const wxString status = m_camera_list->GetItemText(row, kStatusColumn);
+    // A command's status wins while it is shown.
+    if (IsCommandStatus(status)) {
+      continue;
+    }
+    auto id = static_cast<std::int32_t>(m_camera_list->GetItemData(row));
+    const char* wanted = conflicting.contains(id) ? kAddressConflictText : "";
+    if (status != wanted) {
+      SetRowStatus(row, wanted);
+    }
+  }
 }
 
 void CVelarionDlg::ShowSelectedCamera(std::int32_t id) {

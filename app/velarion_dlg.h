@@ -108,6 +108,10 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   void SelectRow(long row);
   void SetPanelText(int control_id, std::string_view text);
   void SetRowStatus(long row, const char* status);
+  // Shows "IP conflict" in the Status column of the rows whose cameras share
+  // an address, once the notifications already queued have been handled.
+  void QueueAddressConflicts();
+  void ShowAddressConflicts();
   std::int32_t CheckedRowCount() const;
 
   std::array<CMyShadeButtonST*, 8> m_buttons{};
@@ -120,6 +124,7 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   std::string m_cache_path;
   // Mirrors the Search button's disabled state for the table's threads.
   std::atomic<bool> m_search_running{false};
+  bool m_address_conflicts_queued = false;
   wxTimer m_probe_timer;
   wxTimer m_reprobe_timer;
   wxTimer m_reprobe_end_timer;

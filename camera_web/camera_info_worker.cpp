@@ -229,14 +229,7 @@ class CameraInfoWorker {
     // A camera that does not know a shown key still gets its row refreshed.
     if (result.Kind == CgiValueResult::Found ||
         (result.Kind == CgiValueResult::Unsupported && shown)) {
-      CameraTableLock lock(*m_record.Searcher);
-      if (result.Kind == CgiValueResult::Found) {
-        StoreValue(m_record.Info, m_query, result.Value);
-      }
-      if (shown) {
-        auto code = static_cast<CameraNotifyCode>(CAMERA_NAME_CHANGED + m_query);
-        PostCameraNotify(m_record.Searcher, code, m_record.Id);
-      }
+      StoreAnswer(result, shown);
     }
     if (m_query < kLastQuery) {
       ++m_query;
@@ -245,6 +238,23 @@ class CameraInfoWorker {
       m_query = 0;
       m_monitor_pass = 0;
       m_phase = InfoPhase::Monitor;
+    }
+  }
+
+  // Stores a found value and announces a shown field, under the table lock.
+  void StoreAnswer(const CgiValueResult& result, bool shown) {
+    CameraTableLock lock(*m_record.Searcher);
+    // Any of the cameras at a shared address may have answered: their details
+    // come from their vendor search replies instead.
+    if (IsAddressShared(lock, m_record)) {
+      return;
+    }
+    if (result.Kind == CgiValueResult::Found) {
+      StoreValue(m_record.Info, m_query, result.Value);
+    }
+    if (shown) {
+      auto code = static_cast<CameraNotifyCode>(CAMERA_NAME_CHANGED + m_query);
+      PostCameraNotify(m_record.Searcher, code, m_record.Id);
     }
   }
 

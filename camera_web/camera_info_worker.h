@@ -25,7 +25,9 @@ void SetCameraInfoTimeoutsForTesting(const CameraInfoTimeouts& timeouts);
 // The body of every camera's worker (SearcherConfig::CameraWorker). It reads the
 // camera's name, model, serial number, firmware version and IP settings from its
 // CGI interface, one key per connection, stores them in the record under the
-// table lock and posts codes 4 to 7 for the fields the list shows. Between two
+// table lock and posts codes 4 to 7 for the fields the list shows; while the
+// camera's address is shared with other cameras it stores nothing (their vendor
+// search replies bring their details, see IsAddressShared). Between two
 // rounds of queries it checks about once a second for about a minute whether the
 // camera still accepts connections, keeping Online current (code 8). When
 // connecting keeps failing it marks the camera offline and checks it only every

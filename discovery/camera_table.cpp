@@ -1,6 +1,7 @@
 #include "discovery/camera_table.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "discovery/camera_searcher.h"
 #include "platform/debug_output.h"
@@ -125,7 +126,7 @@ void ClearCameras(CameraTableLock& lock) {
 }
 
 void ReportCamera(CCameraSearcher* searcher, std::string_view ip, std::int32_t port,
-                  std::string_view mac, std::string_view uuid) {
+                  std::string_view mac, std::string_view uuid, SightingPort port_source) {
   CameraInfo sighting = EmptyCameraInfo();
   // A sighting that does not fit the record's fields cannot be stored: ignore it.
   if (!SetFieldText(sighting.IpAddress, ip) || !SetFieldText(sighting.MacAddress, mac) ||
@@ -143,7 +144,8 @@ void ReportCamera(CCameraSearcher* searcher, std::string_view ip, std::int32_t p
 
   if (known != cameras.end()) {
     const MySearchResult& record = **known;
-    if (EqualsIgnoringCase(FieldText(record.Info.IpAddress), ip) && record.Info.WebPort == port) {
+    if (EqualsIgnoringCase(FieldText(record.Info.IpAddress), ip) &&
+        (record.Info.WebPort == port || port_source == SightingPort::Default)) {
       return;
     }
     // The camera moved: a new record under a new Id keeps its details and selection.
@@ -165,6 +167,39 @@ void ReportCamera(CCameraSearcher* searcher, std::string_view ip, std::int32_t p
   std::int32_t id = Append(*searcher, NewRecord(*searcher, sighting, 1))->Id;
   ++searcher->m_new_cameras_by_sender[std::string(ip)];
   PostCameraNotify(searcher, CAMERA_ADDED, id);
+}
+
+bool IsAddressShared(CameraTableLock& lock, const MySearchResult& record) {
+  std::string_view ip = FieldText(record.Info.IpAddress);
+  std::string_view mac = FieldText(record.Info.MacAddress);
+  return std::any_of(lock.Searcher().m_cameras.begin(), lock.Searcher().m_cameras.end(),
+                     [&](const auto& other) {
+                       return FieldText(other->Info.IpAddress) == ip &&
+                              !EqualsIgnoringCase(FieldText(other->Info.MacAddress), mac);
+                     });
+}
+
+std::vector<std::int32_t> CamerasAtSharedAddresses(CameraTableLock& lock) {
+  struct Holders {
+    std::string_view FirstMac;
+    bool Shared = false;
+  };
+  const auto& cameras = lock.Searcher().m_cameras;
+  std::unordered_map<std::string_view, Holders> by_address;
+  for (const auto& record : cameras) {
+    std::string_view mac = FieldText(record->Info.MacAddress);
+    auto [holders, first] = by_address.try_emplace(FieldText(record->Info.IpAddress), Holders{mac});
+    if (!first && !EqualsIgnoringCase(holders->second.FirstMac, mac)) {
+      holders->second.Shared = true;
+    }
+  }
+  std::vector<std::int32_t> shared;
+  for (const auto& record : cameras) {
+    if (by_address[FieldText(record->Info.IpAddress)].Shared) {
+      shared.push_back(record->Id);
+    }
+  }
+  return shared;
 }
 
 bool StartCameraThread(MySearchResult* record) {

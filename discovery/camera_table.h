@@ -88,12 +88,28 @@ MySearchResult* FindCamera(CameraTableLock& lock, std::int32_t id);
 // the next search's count of new cameras per sender.
 void ClearCameras(CameraTableLock& lock);
 
+// Where a sighting's web port comes from.
+enum class SightingPort {
+  Reported,  // the reply named the camera's web port
+  // The method carries no port (the vendor protocol): port is what a new camera
+  // gets, and a known camera at the same address keeps its record's port.
+  Default,
+};
+
 // One sighting of a camera by a discovery method (any thread; takes the lock).
 // A known camera (same MAC and uuid) at a new address or port is replaced by a
 // new record; an unknown one is taken in only while a search runs, and only
 // within kMaxCameras and kMaxNewCamerasPerSender for the sender address ip.
 void ReportCamera(CCameraSearcher* searcher, std::string_view ip, std::int32_t port,
-                  std::string_view mac, std::string_view uuid);
+                  std::string_view mac, std::string_view uuid,
+                  SightingPort port_source = SightingPort::Reported);
+
+// Whether the record's IpAddress is shared: another record has the same address
+// and another MacAddress. Any of the devices at a shared address may answer a
+// connection to it, so those records take no details from HTTP answers.
+bool IsAddressShared(CameraTableLock& lock, const MySearchResult& record);
+// The Ids of the records whose IpAddress is shared, in table order.
+std::vector<std::int32_t> CamerasAtSharedAddresses(CameraTableLock& lock);
 
 // Posts WM_CAMERA_NOTIFY to the searcher's main window.
 void PostCameraNotify(CCameraSearcher* searcher, CameraNotifyCode code, std::int32_t id);

@@ -22,6 +22,13 @@ struct CameraSighting {
   std::int32_t WebPort = 0;
 };
 
+// Whether a reply's uuid fits the hardware address mac that the neighbour table
+// gives for its sender. A uuid of the maker's form names its camera's MAC in the
+// twelve hexadecimal digits after kCameraUuidPrefix; where several devices share
+// one address the table names only one of them, and a uuid that names another MAC
+// comes from another device than mac: false. True when the uuid names no MAC.
+bool UuidFitsSenderMac(std::string_view uuid, std::string_view mac);
+
 // Hands the hardware address of a datagram's sender, in the MacAddress form, to
 // report: at once when it is known, later on the same receive thread when the
 // kernel is still resolving it, never when it cannot be had. A handler asks only

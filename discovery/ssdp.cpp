@@ -52,6 +52,10 @@ void HandleSsdpReply(const SenderMacLookup& mac, std::string_view text, std::str
   }
   mac([searcher, sender = std::string(sender),
        camera = std::move(*camera)](std::string_view mac_text) {
-    ReportCamera(searcher, sender, camera.WebPort, mac_text, camera.Uuid);
+    // A uuid naming another MAC comes from one of several devices at one address;
+    // that camera's vendor reply, which carries its MAC, reports it.
+    if (UuidFitsSenderMac(camera.Uuid, mac_text)) {
+      ReportCamera(searcher, sender, camera.WebPort, mac_text, camera.Uuid);
+    }
   });
 }

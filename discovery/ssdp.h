@@ -23,6 +23,7 @@ inline constexpr std::string_view kMSearchRequest =
 std::optional<CameraSighting> ParseSsdpResponse(std::string_view text);
 
 // Handles one datagram received on port 1900 (SSDP receive threads): reports the
-// camera at the sender's address, when its hardware address is known.
+// camera at the sender's address, when its hardware address is known and fits
+// the response's uuid (UuidFitsSenderMac).
 void HandleSsdpReply(const SenderMacLookup& mac, std::string_view text, std::string_view sender,
                      CCameraSearcher* searcher);

@@ -263,18 +263,24 @@ void HandleBroadcastReply(std::string_view sender, std::span<const std::uint8_t>
   if (!reply) {
     return;
   }
-  // The protocol carries no web port.
-  ReportCamera(searcher, sender, kVendorWebPort, reply->MacText, reply->Uuid);
+  // The protocol carries no web port: a new camera gets 80, a known one at the
+  // same address keeps the port that another method reported.
+  ReportCamera(searcher, sender, kVendorWebPort, reply->MacText, reply->Uuid,
+               SightingPort::Default);
 
   const std::string sender_text(sender);
   CameraTableLock lock(*searcher);
   for (const auto& record : searcher->m_cameras) {
-    if (!EqualsIgnoringCase(FieldText(record->Info.MacAddress), reply->MacText) ||
-        record->NeedUdpBroadcastData.load() != 1) {
+    if (!EqualsIgnoringCase(FieldText(record->Info.MacAddress), reply->MacText)) {
       continue;
     }
-    platform::DebugPrint("%s : NeedUdpBroadcastData = 0\n", sender_text.c_str());
-    record->NeedUdpBroadcastData = 0;
-    FillRecord(searcher, *record, sender, *reply);
+    if (record->NeedUdpBroadcastData.load() == 1) {
+      platform::DebugPrint("%s : NeedUdpBroadcastData = 0\n", sender_text.c_str());
+      record->NeedUdpBroadcastData = 0;
+      FillRecord(searcher, *record, sender, *reply);
+    } else if (IsAddressShared(lock, *record)) {
+      // Its worker takes nothing from HTTP answers: every reply brings its details.
+      FillRecord(searcher, *record, sender, *reply);
+    }
   }
 }

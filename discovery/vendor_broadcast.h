@@ -73,7 +73,8 @@ std::optional<VendorSearchReply> ParseVendorSearchReply(std::span<const std::uin
                                                         const platform::HardwareAddress& local_mac);
 
 // Handles one datagram received on port 8992 (vendor receive threads): reports
-// the camera with port 80 and fills the details of its records whose worker
-// could not reach the camera's web interface (NeedUdpBroadcastData).
+// the camera (port 80 when it is new) and fills the details of its records whose
+// worker could not reach the camera's web interface (NeedUdpBroadcastData) or
+// whose address is shared with other cameras (IsAddressShared).
 void HandleBroadcastReply(std::string_view sender, std::span<const std::uint8_t> buffer,
                           CCameraSearcher* searcher);

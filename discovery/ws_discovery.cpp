@@ -92,6 +92,10 @@ void HandleWsDiscoveryReply(const SenderMacLookup& mac, std::string_view sender,
   // The record's address is the sender's; the host named in XAddrs is not used.
   mac([searcher, sender = std::string(sender),
        camera = std::move(*camera)](std::string_view mac_text) {
-    ReportCamera(searcher, sender, camera.WebPort, mac_text, camera.Uuid);
+    // A uuid naming another MAC comes from one of several devices at one address;
+    // that camera's vendor reply, which carries its MAC, reports it.
+    if (UuidFitsSenderMac(camera.Uuid, mac_text)) {
+      ReportCamera(searcher, sender, camera.WebPort, mac_text, camera.Uuid);
+    }
   });
 }

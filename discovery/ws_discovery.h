@@ -19,6 +19,7 @@ std::string BuildProbeMessage(unsigned stamp);
 std::optional<CameraSighting> ParseProbeMatches(std::string_view text);
 
 // Handles one datagram received on port 3702 (WS-Discovery receive threads):
-// reports the camera at the sender's address, when its hardware address is known.
+// reports the camera at the sender's address, when its hardware address is known
+// and fits the reply's uuid (UuidFitsSenderMac).
 void HandleWsDiscoveryReply(const SenderMacLookup& mac, std::string_view sender,
                             CCameraSearcher* searcher, std::string_view text);

@@ -22,6 +22,7 @@
 #include "platform/ipv4.h"
 #include "resources/resource_ids.h"
 #include "tests/gui/gui_test_support.h"
+#include "tests/gui/scripted_dialogs.h"
 #include "tests/support/sim_camera.h"
 #include "tests/support/temp_dir.h"
 
@@ -95,68 +96,6 @@ class ScriptedWindow : public CVelarionDlg {
   }
   std::optional<std::string> ChooseFirmwareFile() override { return firmware_file; }
 };
-
-// Runs action on the first shown modal dialog of type Dialog, from the event
-// loop, once it is up.
-template <typename Dialog>
-class OnModal {
- public:
-  explicit OnModal(std::function<void(Dialog&)> action) : m_action(std::move(action)) {
-    m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Look(); });
-    m_timer.Start(20);
-  }
-  bool Ran() const { return m_ran; }
-
- private:
-  void Look() {
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* dialog = dynamic_cast<Dialog*>(window);
-      if (dialog != nullptr && dialog->IsModal() && dialog->IsShown() && !m_ran) {
-        m_ran = true;
-        m_timer.Stop();
-        m_action(*dialog);
-        return;
-      }
-    }
-  }
-
-  std::function<void(Dialog&)> m_action;
-  wxTimer m_timer;
-  bool m_ran = false;
-};
-
-struct StaticSettings {
-  const char* Ip;
-  const char* Mask;
-  const char* Gateway;
-  const char* Dns1;
-  const char* Dns2;
-};
-
-void Click(wxWindow& window, int id) {
-  wxCommandEvent click(wxEVT_BUTTON, id);
-  click.SetEventObject(window.FindWindow(id));
-  window.ProcessWindowEvent(click);
-}
-
-void ChooseStatic(CIPAddressConfigurationDlg& dialog, const StaticSettings& settings) {
-  wxCommandEvent radio(wxEVT_RADIOBUTTON, IDC_STATIC_IP_ADDRESS);
-  static_cast<wxRadioButton*>(dialog.FindWindow(IDC_STATIC_IP_ADDRESS))->SetValue(true);
-  dialog.ProcessWindowEvent(radio);
-  int id = IDC_IP_VALUE;
-  for (const char* value :
-       {settings.Ip, settings.Mask, settings.Gateway, settings.Dns1, settings.Dns2}) {
-    dialog.Field(id++)->SetAddress(platform::HostOrderOf(platform::ParseIpv4(value).value()));
-  }
-  Click(dialog, wxID_OK);
-}
-
-void ChooseDhcp(CIPAddressConfigurationDlg& dialog) {
-  wxCommandEvent radio(wxEVT_RADIOBUTTON, IDC_ENABLE_DHCP);
-  static_cast<wxRadioButton*>(dialog.FindWindow(IDC_ENABLE_DHCP))->SetValue(true);
-  dialog.ProcessWindowEvent(radio);
-  Click(dialog, wxID_OK);
-}
 
 class CommandsTest : public testing::Test {
  protected:

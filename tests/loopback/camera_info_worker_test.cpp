@@ -209,6 +209,38 @@ TEST_F(CameraInfoWorkerTest, QueriesTenKeysInOrderThenMonitorsAndQueriesAgain) {
   EXPECT_EQ(record.Info.WebPort, web_port);
 }
 
+TEST_F(CameraInfoWorkerTest, AtASharedAddressNothingIsTakenFromTheAnswersUntilItIsNoLongerShared) {
+  camera.SetResponder(Answering(StandardBodies()));
+  std::int32_t id = AddCameraAt(camera.Port());
+  CameraInfo neighbour_info = OldDetails(camera.Port());
+  SetFieldText(neighbour_info.MacAddress, "00:1B:2C:3D:4E:60");
+  std::int32_t neighbour = 0;
+  {
+    CameraTableLock lock(*searcher);
+    neighbour = AddCamera(lock, &neighbour_info, false);
+  }
+
+  // Both workers have asked all ten keys, and any of the answers may be either's.
+  ASSERT_TRUE(camera.WaitUntil([](const auto& c) { return CountOf(c, true) >= 20; }, kDeadline));
+  for (std::int32_t each : {id, neighbour}) {
+    EXPECT_EQ(WorkerCodesFor(each), std::vector<CameraNotifyCode>{CAMERA_ONLINE_CHANGED});
+    Snapshot record = Read(each);
+    EXPECT_EQ(FieldText(record.Info.Name), "old name");
+    EXPECT_EQ(FieldText(record.Info.SerialNumber), "old serial");
+    EXPECT_EQ(FieldText(record.Info.NetIp), "192.168.0.9");
+  }
+
+  {
+    CameraTableLock lock(*searcher);
+    RemoveCamera(lock, neighbour, false);
+  }
+  // The next round of queries stores the answers again.
+  ASSERT_TRUE(WaitForCode(id, CAMERA_VERSION_CHANGED, 1));
+  Snapshot record = Read(id);
+  EXPECT_EQ(FieldText(record.Info.Name), "Gate-West");
+  EXPECT_EQ(FieldText(record.Info.SerialNumber), "SN0042");
+}
+
 TEST_F(CameraInfoWorkerTest, UnusualAnswersLeaveFieldsAsTheyWere) {
   auto bodies = StandardBodies();
   bodies["/cgi-bin/get_maintenance.cgi?name"] = "UW name\r\n";  // unknown key

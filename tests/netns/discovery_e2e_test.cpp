@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "discovery/camera_cache.h"
 #include "discovery/camera_searcher.h"
 #include "discovery/ssdp.h"
 #include "discovery/vendor_broadcast.h"
@@ -21,6 +25,7 @@
 #include "tests/support/poll_until.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/sim_camera.h"
+#include "tests/support/temp_dir.h"
 
 using namespace std::chrono_literals;
 
@@ -135,7 +140,8 @@ class DiscoveryEndToEnd : public testing::Test {
     DestroySearcher(searcher);
     // The options that tests change, back to the lab file's.
     EXPECT_TRUE(SetSimCameraOptions(kVendorOnly, R"({"reported_port": null})"));
-    EXPECT_TRUE(SetSimCameraOptions(kEveryMethod, R"({"answers": )" + kEveryAnswer + "}"));
+    EXPECT_TRUE(SetSimCameraOptions(
+        kEveryMethod, R"({"answers": )" + kEveryAnswer + R"(, "reported_port": null})"));
     EXPECT_TRUE(SetSimCameraOptions(kOversize, kOversizeFaults));
   }
 
@@ -216,50 +222,64 @@ TEST_F(DiscoveryEndToEnd, EachMethodAloneMakesOneRecordWithTheCamerasIdentity) {
   }
 }
 
-TEST_F(DiscoveryEndToEnd, CameraAnsweringEveryMethodIsOneRecordWithTheLatestSightingsPort) {
+TEST_F(DiscoveryEndToEnd, CameraAnsweringEveryMethodKeepsOneRecordAndItsWebPort) {
   host.search_running = true;
   SendProbes(searcher);
   ASSERT_TRUE(Handled(kEveryMethod, kEveryMethodList, 1));
+  // Its vendor reply may come first and add it with port 80; the other methods'
+  // then move it to its own port.
   std::vector<RecordCopy> records = RecordsOf(kEveryMethod);
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_TRUE(records[0].Info.WebPort == 80 || records[0].Info.WebPort == 8081);
+  EXPECT_EQ(records[0].Info.WebPort, 8081);
+  const std::int32_t id = records[0].Id;
+  host.ClearNotifications();
+  for (int round = 2; round <= 4; ++round) {
+    SendProbes(searcher);
+    ASSERT_TRUE(Handled(kEveryMethod, kEveryMethodList, round));
+  }
+  ExpectOneRecord(kEveryMethod, 8081);
+  EXPECT_EQ(RecordsOf(kEveryMethod).at(0).Id, id);
+  EXPECT_TRUE(CodesFor({id}).empty());
 
-  // One method per round: a sighting with another port replaces the record
-  // (a new Id), one with the same port changes nothing.
+  TempDir folder;
+  SaveCameraCache(searcher, folder.File("velarion.cache"));
+  std::ifstream file(folder.File("velarion.cache"), std::ios::binary);
+  std::string cache((std::istreambuf_iterator<char>(file)), {});
+  bool found = false;
+  for (std::size_t at = 2; at + sizeof(CameraInfo) <= cache.size(); at += sizeof(CameraInfo)) {
+    CameraInfo info;
+    std::memcpy(&info, cache.data() + at, sizeof info);
+    if (FieldText(info.MacAddress) == Camera(kEveryMethod).Mac) {
+      EXPECT_FALSE(found) << "one cached record";
+      found = true;
+      EXPECT_EQ(info.WebPort, 8081);
+    }
+  }
+  EXPECT_TRUE(found);
+
+  // A method that names another port still moves it there, and a vendor reply
+  // keeps that port.
+  ASSERT_TRUE(SetSimCameraOptions(kEveryMethod, R"({"reported_port": 8082})"));
+  const std::string& address = Camera(kEveryMethod).Address;
   struct Step {
     const char* answers;
     Method method;
-    std::int32_t port;
-    std::vector<CameraNotifyCode> codes;
+    bool moves;
   };
-  const std::vector<CameraNotifyCode> replaced = {CAMERA_REMOVED, CAMERA_ADDED,
-                                                  CAMERA_NAME_CHANGED};
-  const std::vector<Step> steps = {
-      {R"({"answers": ["ws_discovery"]})", Method::WsDiscovery, 8081, {}},
-      {R"({"answers": ["vendor"]})", Method::Vendor, 80, replaced},
-      {R"({"answers": ["ssdp"]})", Method::Ssdp, 8081, replaced},
-      {R"({"answers": ["ws_discovery"]})", Method::WsDiscovery, 8081, {}},
-      {R"({"answers": ["vendor"]})", Method::Vendor, 80, replaced},
-  };
-  const std::string& address = Camera(kEveryMethod).Address;
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    SCOPED_TRACE("step " + std::to_string(i));
-    const Step& step = steps[i];
+  for (const Step& step : {Step{R"({"answers": ["ssdp"]})", Method::Ssdp, true},
+                           Step{R"({"answers": ["vendor"]})", Method::Vendor, false},
+                           Step{R"({"answers": ["ws_discovery"]})", Method::WsDiscovery, false}}) {
+    SCOPED_TRACE(step.answers);
     std::int32_t before = RecordsOf(kEveryMethod).at(0).Id;
     host.ClearNotifications();
     int handled = g_handled.Of(step.method, address);
     ASSERT_TRUE(SetSimCameraOptions(kEveryMethod, step.answers));
     SendProbes(searcher);
     ASSERT_TRUE(g_handled.WaitFor(step.method, address, handled + 1));
-
-    records = RecordsOf(kEveryMethod);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].Info.WebPort, step.port);
-    EXPECT_EQ(FieldText(records[0].Info.Uuid), UuidOf(Camera(kEveryMethod)));
-    if (i > 0) {  // the first step may or may not move the camera off port 80
-      EXPECT_EQ(CodesFor({before, records[0].Id}), step.codes);
-      EXPECT_EQ(records[0].Id != before, !step.codes.empty());
-    }
+    ExpectOneRecord(kEveryMethod, 8082);
+    std::int32_t after = RecordsOf(kEveryMethod).at(0).Id;
+    const std::vector<CameraNotifyCode> moved = {CAMERA_REMOVED, CAMERA_ADDED, CAMERA_NAME_CHANGED};
+    EXPECT_EQ(CodesFor({before, after}), step.moves ? moved : std::vector<CameraNotifyCode>{});
   }
 }
 

@@ -100,11 +100,18 @@ TEST_F(ProtocolsTest, EachProtocolReportsTheCameraWithItsOwnPort) {
   info = RecordAfter({CAMERA_REMOVED, CAMERA_ADDED, CAMERA_NAME_CHANGED});
   EXPECT_EQ(info.WebPort, 49152);
 
+  // The vendor reply names no port: the record keeps its own. (It is flagged to
+  // take the reply's details, whose codes show that the reply was handled.)
+  {
+    CameraTableLock lock(*searcher);
+    searcher->m_cameras.at(0)->NeedUdpBroadcastData = 1;
+  }
   std::vector<std::uint8_t> search_reply = BuildVendorPacket(
       searcher->m_local_mac, camera_mac, std::vector<std::uint8_t>{0x03, 0x01, 0x01});
   SendToHost(search_reply, kVendorBroadcastPort);
-  info = RecordAfter({CAMERA_REMOVED, CAMERA_ADDED, CAMERA_NAME_CHANGED});
-  EXPECT_EQ(info.WebPort, 80);
+  info = RecordAfter(
+      {CAMERA_NAME_CHANGED, CAMERA_MODEL_CHANGED, CAMERA_SERIAL_CHANGED, CAMERA_VERSION_CHANGED});
+  EXPECT_EQ(info.WebPort, 49152);
   EXPECT_EQ(FieldText(info.Uuid), uuid);
 }
 

@@ -228,6 +228,70 @@ TEST_F(CameraTableTest, SightingsUpdateOnlyTheFirstOfTwinRecords) {
   EXPECT_EQ(table[1].second, "10.1.1.77:80");
 }
 
+struct SharingCase {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> records;  // address, MAC
+  std::vector<bool> shared;                                  // per record, in table order
+};
+
+class AddressSharing : public CameraTableTest, public testing::WithParamInterface<SharingCase> {};
+
+TEST_P(AddressSharing, IsAnotherMacAtTheSameAddress) {
+  const SharingCase& c = GetParam();
+  std::vector<std::int32_t> ids;
+  for (const auto& [ip, mac] : c.records) {
+    ids.push_back(Add(MakeInfo(ip, 80, mac, kUuid)));
+  }
+  CameraTableLock lock(*searcher);
+  std::vector<std::int32_t> expected_ids;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(IsAddressShared(lock, *FindCamera(lock, ids[i])), c.shared[i]) << "record " << i;
+    if (c.shared[i]) {
+      expected_ids.push_back(ids[i]);
+    }
+  }
+  EXPECT_EQ(CamerasAtSharedAddresses(lock), expected_ids);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddressSharing,
+    testing::Values(
+        SharingCase{"Alone", {{"10.1.1.9", kMac}}, {false}},
+        SharingCase{"ThreeAtOneAddressAmongOthers",
+                    {{"10.1.1.9", "02:00:00:00:00:01"},
+                     {"10.1.1.8", "02:00:00:00:00:02"},
+                     {"10.1.1.9", "02:00:00:00:00:03"},
+                     {"10.1.1.90", "02:00:00:00:00:04"},
+                     {"10.1.1.9", "02:00:00:00:00:05"}},
+                    {true, false, true, false, true}},
+        // Twin records of one camera (a cache may hold them) are one device.
+        SharingCase{"TwinsOfOneCamera", {{"10.1.1.9", kMac}, {"10.1.1.9", kMac}}, {false, false}},
+        SharingCase{"MacTextsDifferingInCase",
+                    {{"10.1.1.9", "02:AB:00:00:00:01"}, {"10.1.1.9", "02:ab:00:00:00:01"}},
+                    {false, false}},
+        SharingCase{"TwinsAndAnother",
+                    {{"10.1.1.9", kMac}, {"10.1.1.9", kMac}, {"10.1.1.9", kOtherMac}},
+                    {true, true, true}}),
+    [](const testing::TestParamInfo<SharingCase>& sharing) { return sharing.param.name; });
+
+TEST_F(CameraTableTest, ASightingWithoutPortKeepsAKnownCamerasPortAtItsAddress) {
+  std::int32_t known = Add(MakeInfo("10.1.1.9", 8080, kMac, kUuid));
+  host.search_running = true;
+  host.ClearNotifications();
+  ReportCamera(searcher, "10.1.1.9", 80, kMac, kUuid, SightingPort::Default);
+  EXPECT_EQ(Table(), (std::vector<std::pair<std::int32_t, std::string>>{{known, "10.1.1.9:8080"}}));
+  EXPECT_TRUE(host.Notifications().empty());
+
+  // A new camera gets the default port; a known one at a new address moves.
+  ReportCamera(searcher, "10.1.1.10", 80, kOtherMac, kOtherUuid, SightingPort::Default);
+  ReportCamera(searcher, "10.1.1.11", 80, kMac, kUuid, SightingPort::Default);
+  auto table = Table();
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[0].second, "10.1.1.10:80");
+  EXPECT_EQ(table[1].second, "10.1.1.11:80");
+  EXPECT_NE(table[1].first, known);
+}
+
 TEST_F(CameraTableTest, AddAndRemovePostTheirCodes) {
   CameraInfo info = MakeInfo("10.1.1.9", 80, kMac, kUuid);
   CameraTableLock lock(*searcher);

@@ -242,8 +242,8 @@ TEST_F(BroadcastReplyTest, NewCameraDuringASearchIsReportedWithPort80) {
   EXPECT_EQ(FieldText(record.Info.Model), "");  // details come from its worker
 }
 
-TEST_F(BroadcastReplyTest, CameraKnownWithAnotherPortIsReplacedByAnUnflaggedRecord) {
-  std::int32_t old_id = AddKnown("10.77.1.20", 8080, kCameraMacText, kCameraUuid, true);
+TEST_F(BroadcastReplyTest, CameraKnownAtAnotherAddressIsReplacedByAnUnflaggedRecord) {
+  std::int32_t old_id = AddKnown("10.77.1.30", 8080, kCameraMacText, kCameraUuid, true);
   host.ClearNotifications();
   Handle("10.77.1.20", SearchReply(AllItems()));
 
@@ -253,10 +253,43 @@ TEST_F(BroadcastReplyTest, CameraKnownWithAnotherPortIsReplacedByAnUnflaggedReco
   EXPECT_EQ(host.Notifications(), (std::vector<Notification>{{CAMERA_REMOVED, old_id},
                                                              {CAMERA_ADDED, record.Id},
                                                              {CAMERA_NAME_CHANGED, record.Id}}));
+  EXPECT_EQ(FieldText(record.Info.IpAddress), "10.77.1.20");
   EXPECT_EQ(record.Info.WebPort, 80);
   EXPECT_EQ(record.NeedUdpBroadcastData.load(), 0);
   EXPECT_EQ(FieldText(record.Info.Name), "cached name");
   EXPECT_EQ(FieldText(record.Info.Model), "cached model");
+}
+
+TEST_F(BroadcastReplyTest, CameraKnownAtItsAddressKeepsItsRecordAndWebPort) {
+  host.search_running = true;
+  std::int32_t id = AddKnown("10.77.1.20", 8080, kCameraMacText, kCameraUuid, false);
+  host.ClearNotifications();
+  Handle("10.77.1.20", SearchReply(AllItems()));
+  EXPECT_TRUE(host.Notifications().empty());
+  EXPECT_EQ(Record(id).first.WebPort, 8080);
+}
+
+TEST_F(BroadcastReplyTest, CamerasAtASharedAddressAreFilledFromEveryReplyOfTheirOwn) {
+  std::int32_t camera = AddKnown("10.77.1.20", 80, kCameraMacText, kCameraUuid, false);
+  std::int32_t neighbour = AddKnown("10.77.1.20", 80, "00:1B:2C:3D:4E:60",
+                                    "1419D68A-1DDF-11BF-A10F-001B2C3D4E60", false);
+  host.ClearNotifications();
+  const std::vector<Notification> filled = {{CAMERA_NAME_CHANGED, camera},
+                                            {CAMERA_MODEL_CHANGED, camera},
+                                            {CAMERA_SERIAL_CHANGED, camera},
+                                            {CAMERA_VERSION_CHANGED, camera}};
+  for (int reply = 1; reply <= 2; ++reply) {
+    SCOPED_TRACE("reply " + std::to_string(reply));
+    host.ClearNotifications();
+    Handle("10.77.1.20", SearchReply(AllItems()));
+    EXPECT_EQ(host.Notifications(), filled);
+    auto [info, flag] = Record(camera);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(FieldText(info.Name), "10.77.1.20");
+    EXPECT_EQ(FieldText(info.SerialNumber), "SN0042");
+    EXPECT_EQ(FieldText(info.NetIp), "192.168.1.20");
+  }
+  EXPECT_EQ(FieldText(Record(neighbour).first.Model), "cached model");
 }
 
 TEST_F(BroadcastReplyTest, DatagramsThatAreNotSearchRepliesToThisHostChangeNothing) {
