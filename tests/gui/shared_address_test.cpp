@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kDeadline = 20s;
 constexpr const char* kSharedAddress = "10.77.1.50";
-constexpr const char* kConflict = "Address conflict";
+constexpr const char* kConflict = "IP conflict";
 
 // The lab's cameras: three at the shared address, two at their own.
 struct LabCamera {
