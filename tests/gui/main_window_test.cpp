@@ -174,18 +174,25 @@ TEST_F(MainWindowTest, AddedAndReplacedCamerasKeepOrMoveTheSelection) {
   EXPECT_EQ(Cell(2, 1), "Moved");
 }
 
-TEST_F(MainWindowTest, RemovingTheSelectedRowSelectsItsNeighbourOrClearsThePanel) {
-  Open({Camera(1), Camera(2), Camera(3)});
+TEST_F(MainWindowTest, RemovingRowsKeepsOrMovesTheSelectionOrClearsThePanel) {
+  Open({Camera(1), Camera(2), Camera(3), Camera(4)});
   std::vector<std::int32_t> ids = RowIds();
 
-  list->SetItemState(1, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+  list->SetItemState(2, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                      wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   Settle();
-  ASSERT_EQ(window->SelectedCameraId(), ids[1]);
+  ASSERT_EQ(window->SelectedCameraId(), ids[2]);
+  RemoveCamera(ids[0], false);  // not the selected one: the selection stays where it is
+  Settle();
+  EXPECT_EQ(window->SelectedCameraId(), ids[2]);
+  EXPECT_EQ(SelectedRow(), 1);
+  EXPECT_EQ(Panel(IDC_MODEL_NAME), "Model 3");
+  ids.erase(ids.begin());
+
   RemoveCamera(ids[1], false);  // in the middle: the row that takes its place
   Settle();
   EXPECT_EQ(window->SelectedCameraId(), ids[2]);
-  EXPECT_EQ(Panel(IDC_MODEL_NAME), "Model 3");
+  EXPECT_EQ(Panel(IDC_MODEL_NAME), "Model 4");
 
   RemoveCamera(ids[2], false);  // at the end: the new last row
   Settle();
@@ -246,10 +253,16 @@ TEST_F(MainWindowTest, NotificationsForCamerasThatAreGoneAreDropped) {
   std::int32_t gone = AddCamera(Camera(2), false);
   RemoveCamera(gone, false);
   // Posted after the camera left: codes 0, 1, 4 and 8 must not bring it back.
-  for (auto code : {CAMERA_ADDED, CAMERA_SELECTED_ADDED, CAMERA_NAME_CHANGED, CAMERA_ONLINE_CHANGED,
-                    CAMERA_REMOVED, CAMERA_STATUS_DONE}) {
+  for (auto code :
+       {CAMERA_ADDED, CAMERA_SELECTED_ADDED, CAMERA_NAME_CHANGED, CAMERA_ONLINE_CHANGED}) {
     window->PostCameraNotify(code, gone);
   }
+  Settle();
+  EXPECT_EQ(list->GetItemCount(), 1);
+  EXPECT_EQ(SelectedRow(), 0);
+  // Nor do a removal and a status for it, or a code outside the table, change the list.
+  window->PostCameraNotify(CAMERA_REMOVED, gone);
+  window->PostCameraNotify(CAMERA_STATUS_DONE, gone);
   window->PostCameraNotify(static_cast<CameraNotifyCode>(14), RowIds()[0]);
   Settle();
   EXPECT_EQ(list->GetItemCount(), 1);
