@@ -515,6 +515,139 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosingDevice,
                                          ClosingCase{"AfterTheRequest", true}),
                          [](const testing::TestParamInfo<ClosingCase>& c) { return c.param.name; });
 
+// The name's answer as the camera sends it, and what the worker makes of it:
+// each answer is judged by its first read alone, at most 10239 bytes.
+struct PiecesCase {
+  const char* name;
+  std::vector<std::string> pieces;
+  FakeCamera::PieceGate gate;
+  // With the Release gate: the online codes after which the test releases the rest.
+  int release_after_online_codes;
+  std::chrono::milliseconds wait;
+  std::string stored_name;
+  std::vector<CameraNotifyCode> codes;  // the worker's, up to the model's
+};
+
+void PrintTo(const PiecesCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class AnswerInPieces : public CameraInfoWorkerTest,
+                       public testing::WithParamInterface<PiecesCase> {};
+
+TEST_P(AnswerInPieces, OnlyTheFirstReadCounts) {
+  const PiecesCase& c = GetParam();
+  SetCameraInfoTimeoutsForTesting({c.wait, 5ms, 10min});
+  camera.SetResponder(Answering(StandardBodies()));
+  camera.AnswerInPieces(kTargets[0], c.pieces, c.gate);
+  std::int32_t id = AddCameraAt(camera.Port());
+  if (c.gate == FakeCamera::PieceGate::Release) {
+    ASSERT_TRUE(WaitForCode(id, CAMERA_ONLINE_CHANGED, c.release_after_online_codes));
+    camera.Release();
+  }
+
+  ASSERT_TRUE(WaitForCode(id, CAMERA_MODEL_CHANGED, 1));
+  EXPECT_EQ(WorkerCodesFor(id, c.codes.size()), c.codes);
+  Snapshot record = Read(id);
+  EXPECT_EQ(FieldText(record.Info.Name), c.stored_name);
+  EXPECT_EQ(record.Online, 1);
+  std::vector<std::string> requests = camera.Requests();
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_NE(requests[1].find(kTargets[1]), std::string::npos) << "the name is asked once";
+}
+
+const std::string kHead = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+const std::string kWhole = kHead + "name=Gate-West\r\n";
+
+std::vector<std::string> ByteByByte(const std::string& text) {
+  std::vector<std::string> bytes;
+  for (char each : text) {
+    bytes.emplace_back(1, each);
+  }
+  return bytes;
+}
+
+// An answer whose first 10239 bytes end with its last: the rest of the
+// answer's text goes beyond what one read takes.
+std::string FillingTheRead(const std::string& last, const std::string& rest) {
+  return kHead + std::string(10239 - kHead.size() - last.size(), '.') + last + rest;
+}
+
+constexpr auto kNext = FakeCamera::PieceGate::NextConnection;
+constexpr auto kRelease = FakeCamera::PieceGate::Release;
+const std::vector<CameraNotifyCode> kNameSkipped{CAMERA_ONLINE_CHANGED, CAMERA_MODEL_CHANGED};
+const std::vector<CameraNotifyCode> kNameTaken{CAMERA_ONLINE_CHANGED, CAMERA_NAME_CHANGED,
+                                               CAMERA_MODEL_CHANGED};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnswerInPieces,
+    testing::Values(
+        PiecesCase{"HeaderThenBody",
+                   {kHead, "name=Gate-West\r\n"},
+                   kNext,
+                   0,
+                   50ms,
+                   "old name",
+                   kNameSkipped},
+        PiecesCase{"ByteByByte", ByteByByte(kWhole), kNext, 0, 50ms, "old name", kNameSkipped},
+        PiecesCase{"KeyCutInTwo",
+                   {kHead + "na", "me=Gate-West\r\n"},
+                   kNext,
+                   0,
+                   50ms,
+                   "old name",
+                   kNameSkipped},
+        // The value runs to the end of what was read.
+        PiecesCase{"ValueCutInTwo",
+                   {kHead + "name=Gate-", "West\r\n"},
+                   kNext,
+                   0,
+                   50ms,
+                   "Gate-",
+                   kNameTaken},
+        // Connected, then the answer comes after a while that only a stop could end.
+        PiecesCase{"SlowWithinTheWait", {"", kWhole}, kRelease, 1, 10min, "Gate-West", kNameTaken},
+        // A hundred empty waits take the camera offline; the late answer brings
+        // it back and is taken.
+        PiecesCase{"SlowBeyondTheWait",
+                   {"", kWhole},
+                   kRelease,
+                   2,
+                   5ms,
+                   "Gate-West",
+                   {CAMERA_ONLINE_CHANGED, CAMERA_ONLINE_CHANGED, CAMERA_ONLINE_CHANGED,
+                    CAMERA_NAME_CHANGED, CAMERA_MODEL_CHANGED}},
+        PiecesCase{"OversizedWithTheKeyBeyondTheRead",
+                   {FillingTheRead("\r\n", "name=Gate-West\r\n")},
+                   kNext,
+                   0,
+                   50ms,
+                   "old name",
+                   kNameSkipped},
+        PiecesCase{"OversizedWithTheValueCutByTheRead",
+                   {FillingTheRead("\r\nname=Gate-", "West\r\n")},
+                   kNext,
+                   0,
+                   50ms,
+                   "Gate-",
+                   kNameTaken},
+        PiecesCase{"LongestValue",
+                   {kHead + "name=" + std::string(255, 'n') + "\r\n"},
+                   kNext,
+                   0,
+                   50ms,
+                   std::string(255, 'n'),
+                   kNameTaken},
+        // Too long to take: stored empty, and the row refreshed.
+        PiecesCase{"ValueTooLong",
+                   {kHead + "name=" + std::string(256, 'n') + "\r\n"},
+                   kNext,
+                   0,
+                   50ms,
+                   "",
+                   kNameTaken}),
+    [](const testing::TestParamInfo<PiecesCase>& c) { return c.param.name; });
+
 TEST_F(CameraInfoWorkerTest, NoSocketToBeHadIsNoFailureOfTheCamera) {
   SetCameraInfoTimeoutsForTesting({5ms, 5ms, 10min});
   camera.SetResponder(Answering(StandardBodies()));

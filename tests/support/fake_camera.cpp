@@ -92,6 +92,12 @@ void FakeCamera::Release() {
   m_changed.notify_all();
 }
 
+void FakeCamera::AnswerInPieces(const std::string& target, std::vector<std::string> pieces,
+                                PieceGate gate) {
+  std::lock_guard lock(m_mutex);
+  m_pieces.insert_or_assign(target, Pieces{std::move(pieces), gate});
+}
+
 void FakeCamera::CloseEachConnectionAtOnce() {
   std::lock_guard lock(m_mutex);
   m_close_at_once = true;
@@ -188,10 +194,15 @@ void FakeCamera::Handle(int connection) {
   }
 
   std::optional<std::string> answer;
+  std::optional<Pieces> pieces;
   {
     std::lock_guard lock(m_mutex);
     m_connections.push_back(request);
-    if (!request.empty() && m_responder) {
+    auto given = m_pieces.find(RequestTarget(request));
+    if (given != m_pieces.end()) {
+      pieces = std::move(given->second);
+      m_pieces.erase(given);
+    } else if (!request.empty() && m_responder) {
       answer = m_responder(RequestTarget(request));
     }
   }
@@ -200,17 +211,51 @@ void FakeCamera::Handle(int connection) {
   if (request.empty() || request.find("\r\n\r\n") == std::string::npos) {
     return;
   }
+  if (pieces) {
+    SendPieces(connection, pieces->Texts, pieces->Gate);
+    return;
+  }
   if (!answer) {
     WaitForRelease();
     return;
   }
-  std::size_t sent = 0;
-  while (sent < answer->size()) {
-    ssize_t count = ::send(connection, answer->data() + sent, answer->size() - sent, MSG_NOSIGNAL);
-    if (count <= 0) {
+  SendAll(connection, *answer);
+}
+
+void FakeCamera::WaitForGate(PieceGate gate) {
+  if (gate == PieceGate::Release) {
+    WaitForRelease();
+    return;
+  }
+  while (!m_stop) {
+    if (Readable(m_listener)) {
       return;
     }
+  }
+}
+
+bool FakeCamera::SendAll(int connection, const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t count = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (count <= 0) {
+      return false;
+    }
     sent += static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+void FakeCamera::SendPieces(int connection, const std::vector<std::string>& pieces,
+                            PieceGate gate) {
+  for (std::size_t i = 0; i < pieces.size() && !m_stop; ++i) {
+    if (i > 0) {
+      WaitForGate(gate);
+    }
+    // A reader that has gone may refuse the rest.
+    if (!SendAll(connection, pieces[i])) {
+      return;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,6 +38,16 @@ class FakeCamera {
   // will hold: it reads the body it held back, or closes the connection it held
   // silent.
   void Release();
+  // When each further piece of an answer given in pieces goes out.
+  enum class PieceGate {
+    // Once the next connection waits to be taken: never while the one
+    // connection serving the whole round still reads.
+    NextConnection,
+    Release,  // at the test's Release
+  };
+  // The next answer for target goes out as these pieces instead of the
+  // responder's answer: the first at once, each further one after the gate.
+  void AnswerInPieces(const std::string& target, std::vector<std::string> pieces, PieceGate gate);
   // From now on the camera closes every connection as soon as it took it,
   // reading nothing (listed as "" in Connections).
   void CloseEachConnectionAtOnce();
@@ -62,6 +73,11 @@ class FakeCamera {
                const std::function<bool(const std::string&)>& done);
   // Waits for a Release, or for the camera's end; consumes the Release.
   void WaitForRelease();
+  // Sends bytes whole; false when the connection refuses them.
+  static bool SendAll(int connection, const std::string& bytes);
+  // Waits until the gate opens, or for the camera's end.
+  void WaitForGate(PieceGate gate);
+  void SendPieces(int connection, const std::vector<std::string>& pieces, PieceGate gate);
 
   const BodyReading m_body_reading;
   int m_listener = -1;
@@ -69,7 +85,12 @@ class FakeCamera {
   std::atomic<bool> m_stop{false};
   mutable std::mutex m_mutex;
   mutable std::condition_variable m_changed;
-  Responder m_responder;                   // guarded by m_mutex
+  Responder m_responder;  // guarded by m_mutex
+  struct Pieces {
+    std::vector<std::string> Texts;
+    PieceGate Gate;
+  };
+  std::map<std::string, Pieces> m_pieces;  // by target, guarded by m_mutex
   std::vector<std::string> m_connections;  // guarded by m_mutex
   int m_accepted = 0;                      // guarded by m_mutex
   int m_releases = 0;                      // guarded by m_mutex
