@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "discovery/camera_info.h"
+#include "discovery/camera_table.h"
 
 namespace {
 
@@ -69,4 +70,14 @@ bool UuidFitsSenderMac(std::string_view uuid, std::string_view mac) {
     named[i / 2] = static_cast<std::uint8_t>(*high << 4 | *low);
   }
   return EqualsIgnoringCase(FormatMacText(named), mac);
+}
+
+void ReportSightingOfSender(const SenderMacLookup& mac, CCameraSearcher* searcher,
+                            std::string_view sender, CameraSighting camera) {
+  mac([searcher, sender = std::string(sender),
+       camera = std::move(camera)](std::string_view mac_text) {
+    if (UuidFitsSenderMac(camera.Uuid, mac_text)) {
+      ReportCamera(searcher, sender, camera.WebPort, mac_text, camera.Uuid);
+    }
+  });
 }

@@ -37,6 +37,15 @@ bool UuidFitsSenderMac(std::string_view uuid, std::string_view mac);
 using MacReport = std::function<void(std::string_view mac)>;
 using SenderMacLookup = std::function<void(MacReport report)>;
 
+class CCameraSearcher;
+
+// Reports camera, seen in a reply from sender, to the table once mac hands over
+// the sender's hardware address, unless its uuid names another MAC: that reply
+// comes from one of several devices at one address, and that camera's vendor
+// reply, which carries its MAC, reports it.
+void ReportSightingOfSender(const SenderMacLookup& mac, CCameraSearcher* searcher,
+                            std::string_view sender, CameraSighting camera);
+
 // The datagram as text: it ends at its first NUL, if any.
 std::string_view DatagramText(std::string_view datagram);
 

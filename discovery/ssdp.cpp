@@ -1,6 +1,6 @@
 #include "discovery/ssdp.h"
 
-#include "discovery/camera_table.h"
+#include <utility>
 
 namespace {
 
@@ -50,12 +50,5 @@ void HandleSsdpReply(const SenderMacLookup& mac, std::string_view text, std::str
   if (!camera) {
     return;
   }
-  mac([searcher, sender = std::string(sender),
-       camera = std::move(*camera)](std::string_view mac_text) {
-    // A uuid naming another MAC comes from one of several devices at one address;
-    // that camera's vendor reply, which carries its MAC, reports it.
-    if (UuidFitsSenderMac(camera.Uuid, mac_text)) {
-      ReportCamera(searcher, sender, camera.WebPort, mac_text, camera.Uuid);
-    }
-  });
+  ReportSightingOfSender(mac, searcher, sender, std::move(*camera));
 }

@@ -1,9 +1,9 @@
 #include "discovery/ws_discovery.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "discovery/camera_info.h"
-#include "discovery/camera_table.h"
 #include "discovery/element_scan.h"
 
 namespace {
@@ -90,12 +90,5 @@ void HandleWsDiscoveryReply(const SenderMacLookup& mac, std::string_view sender,
     return;
   }
   // The record's address is the sender's; the host named in XAddrs is not used.
-  mac([searcher, sender = std::string(sender),
-       camera = std::move(*camera)](std::string_view mac_text) {
-    // A uuid naming another MAC comes from one of several devices at one address;
-    // that camera's vendor reply, which carries its MAC, reports it.
-    if (UuidFitsSenderMac(camera.Uuid, mac_text)) {
-      ReportCamera(searcher, sender, camera.WebPort, mac_text, camera.Uuid);
-    }
-  });
+  ReportSightingOfSender(mac, searcher, sender, std::move(*camera));
 }
