@@ -211,12 +211,15 @@ TEST_F(CameraInfoWorkerTest, QueriesTenKeysInOrderThenMonitorsAndQueriesAgain) {
 
 TEST_F(CameraInfoWorkerTest, AtASharedAddressNothingIsTakenFromTheAnswersUntilItIsNoLongerShared) {
   camera.SetResponder(Answering(StandardBodies()));
-  std::int32_t id = AddCameraAt(camera.Port());
+  CameraInfo info = OldDetails(camera.Port());
   CameraInfo neighbour_info = OldDetails(camera.Port());
   SetFieldText(neighbour_info.MacAddress, "00:1B:2C:3D:4E:60");
+  std::int32_t id = 0;
   std::int32_t neighbour = 0;
   {
+    // Both under one lock, so that neither worker can ask before the address is shared.
     CameraTableLock lock(*searcher);
+    id = AddCamera(lock, &info, false);
     neighbour = AddCamera(lock, &neighbour_info, false);
   }
 
