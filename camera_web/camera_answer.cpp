@@ -50,3 +50,13 @@ std::optional<std::size_t> FindContentLength(std::string_view answer) {
   }
   return length;
 }
+
+std::optional<AnswerHead> FindAnswerHead(std::string_view received) {
+  constexpr std::string_view kHeadEnd = "\r\n\r\n";
+  std::size_t head_end = received.find(kHeadEnd);
+  if (head_end == std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::size_t body_start = head_end + kHeadEnd.size();
+  return AnswerHead{body_start, FindContentLength(received.substr(0, body_start))};
+}

@@ -31,6 +31,15 @@ struct CgiValueResult {
 // first CR after it, or when there is none to the first LF, or else to the end.
 CgiValueResult FindCgiValue(std::string_view answer, std::string_view key);
 
+// The head of an answer once its empty line (CR LF CR LF) has arrived: where the
+// body begins, and the length that the head's Content-Length gives, if any.
+struct AnswerHead {
+  std::size_t BodyStart = 0;
+  std::optional<std::size_t> ContentLength;
+};
+// Nothing while the head's empty line has not arrived.
+std::optional<AnswerHead> FindAnswerHead(std::string_view received);
+
 // The number after the first "Content-Length:" (exact case) and any spaces or
 // tabs. Nothing when the header is missing or is not followed by a decimal number
 // that fits a 32-bit signed integer.
