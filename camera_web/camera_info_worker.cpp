@@ -235,9 +235,10 @@ class CameraInfoWorker {
     }
   }
 
-  // One read of the answer. It is whole once the body that its head's
-  // Content-Length announces is in, or at the camera's close when the head gives
-  // no length; an answer that outgrows the buffer is judged by what fits.
+  // One read of the answer. It is whole once the body that its head announces
+  // is in (Content-Length bytes, or the last of its chunks), or at the camera's
+  // close when the head gives neither; an answer that outgrows the buffer is
+  // judged by what fits.
   void Read() {
     int count = m_received == 0 ? m_connection.ReadAnswer(m_answer)
                                 : m_connection.ReadMoreAnswer(m_answer, m_received);
@@ -257,8 +258,8 @@ class CameraInfoWorker {
       }
       return;
     }
-    bool whole =
-        m_received == kAnswerBufferSize - 1 || (length && m_received - head->BodyStart >= *length);
+    bool whole = m_received == kAnswerBufferSize - 1 ||
+                 (head && AnswerBodyIsWhole({m_answer.data(), m_received}, *head));
     m_phase = whole ? InfoPhase::Parse : InfoPhase::WaitRest;
   }
 

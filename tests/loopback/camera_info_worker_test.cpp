@@ -566,6 +566,8 @@ TEST_P(AnswerInPieces, IsJudgedWhole) {
 const std::string kHead = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n";
 const std::string kSizedHead =
     "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 16\r\n\r\n";
+const std::string kChunkedHead =
+    "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
 const std::string kBody = "name=Gate-West\r\n";
 
 std::vector<std::string> ByteByByte(const std::string& text) {
@@ -622,6 +624,16 @@ INSTANTIATE_TEST_SUITE_P(
         // open until the worker connects for the next key.
         PiecesCase{"AnnouncedLengthWithTheConnectionHeld",
                    {kSizedHead + kBody, ""},
+                   kNext,
+                   0,
+                   50ms,
+                   "Gate-West",
+                   kNameTaken,
+                   1},
+        // A web server that knows no length and holds the connection open ends
+        // the body with an empty chunk.
+        PiecesCase{"LastChunkWithTheConnectionHeld",
+                   {kChunkedHead + "10\r\nname=Gate-West\r\n\r\n0\r\n\r\n", ""},
                    kNext,
                    0,
                    50ms,
