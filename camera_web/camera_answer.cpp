@@ -1,5 +1,7 @@
 #include "camera_web/camera_answer.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -49,4 +51,43 @@ std::optional<std::size_t> FindContentLength(std::string_view answer) {
     }
   }
   return length;
+}
+
+namespace {
+
+// Header names are not case sensitive; the value "chunked" is the last coding.
+bool HeadSaysChunked(std::string_view head) {
+  std::string lower(head);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::size_t name = lower.find("\r\ntransfer-encoding:");
+  if (name == std::string::npos) {
+    return false;
+  }
+  std::size_t line_end = lower.find("\r\n", name + 2);
+  return lower.substr(name, line_end - name).find("chunked") != std::string::npos;
+}
+
+}  // namespace
+
+std::optional<AnswerHead> FindAnswerHead(std::string_view received) {
+  constexpr std::string_view kHeadEnd = "\r\n\r\n";
+  std::size_t head_end = received.find(kHeadEnd);
+  if (head_end == std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::size_t body_start = head_end + kHeadEnd.size();
+  std::string_view head = received.substr(0, body_start);
+  return AnswerHead{body_start, FindContentLength(head), HeadSaysChunked(head)};
+}
+
+bool AnswerBodyIsWhole(std::string_view received, const AnswerHead& head) {
+  std::string_view body = received.substr(std::min(head.BodyStart, received.size()));
+  if (head.ContentLength) {
+    return body.size() >= *head.ContentLength;
+  }
+  constexpr std::string_view kLastChunk = "0\r\n\r\n";
+  return head.Chunked && body.ends_with(kLastChunk) &&
+         (body.size() == kLastChunk.size() ||
+          body.substr(0, body.size() - kLastChunk.size()).ends_with("\r\n"));
 }

@@ -31,6 +31,21 @@ struct CgiValueResult {
 // first CR after it, or when there is none to the first LF, or else to the end.
 CgiValueResult FindCgiValue(std::string_view answer, std::string_view key);
 
+// The head of an answer once its empty line (CR LF CR LF) has arrived: where the
+// body begins, the length that the head's Content-Length gives, if any, and
+// whether the body comes in chunks (a web server that keeps the connection open
+// and knows no length ends the body with an empty chunk instead).
+struct AnswerHead {
+  std::size_t BodyStart = 0;
+  std::optional<std::size_t> ContentLength;
+  bool Chunked = false;
+};
+// Nothing while the head's empty line has not arrived.
+std::optional<AnswerHead> FindAnswerHead(std::string_view received);
+// True once the body that the head announces is in: Content-Length bytes, or the
+// empty last chunk of a chunked body. An answer with neither ends at the close.
+bool AnswerBodyIsWhole(std::string_view received, const AnswerHead& head);
+
 // The number after the first "Content-Length:" (exact case) and any spaces or
 // tabs. Nothing when the header is missing or is not followed by a decimal number
 // that fits a 32-bit signed integer.

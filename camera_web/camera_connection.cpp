@@ -73,6 +73,15 @@ int CameraConnection::ReadAnswer(AnswerBuffer& buffer) {
   return platform::ReceiveStream(m_socket, room);
 }
 
+int CameraConnection::ReadMoreAnswer(AnswerBuffer& buffer, std::size_t received) {
+  if (received >= buffer.size() - 1) {
+    return -1;
+  }
+  return ReceiveInto(
+      std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size() - 1)
+          .subspan(received));
+}
+
 int CameraConnection::ReceiveInto(std::span<std::uint8_t> room) {
   if (m_socket == platform::kInvalidSocket) {
     return -1;

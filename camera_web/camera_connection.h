@@ -13,7 +13,8 @@ using WaitOutcome = platform::WaitOutcome;
 
 // One HTTP request to a camera's web interface on a fresh non-blocking TCP
 // connection: StartConnect, WaitConnected until Ready, SendRequest, WaitReadable
-// until Ready, ReadAnswer. The next request starts again with StartConnect. The
+// until Ready, ReadAnswer (and ReadMoreAnswer after WaitReadable for an answer
+// that comes in pieces). The next request starts again with StartConnect. The
 // object belongs to one worker thread and owns at most one socket.
 class CameraConnection {
  public:
@@ -44,6 +45,10 @@ class CameraConnection {
   // Zero-fills the buffer and receives once, at most one byte less than its size.
   // The count received; 0 (the camera closed) and -1 (an error) mean a failed attempt.
   int ReadAnswer(AnswerBuffer& buffer);
+  // Receives once more of an answer that ReadAnswer began, after the bytes
+  // received so far and never into the buffer's last byte, which stays zero.
+  // The count received: 0 when the camera closed, -1 on an error.
+  int ReadMoreAnswer(AnswerBuffer& buffer, std::size_t received);
   // Receives once straight into room (a picture's body, read after the header).
   // The count received; 0 (the camera closed) and -1 (an error) mean a failed attempt.
   int ReceiveInto(std::span<std::uint8_t> room);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,7 +56,18 @@ constexpr int kNeedBroadcastFailures = 5;
 constexpr int kGiveUpFailures = 98;
 constexpr int kLastMonitorPass = 60;
 
-enum class InfoPhase { Connect, WaitConnect, Send, WaitAnswer, Read, Parse, Monitor, Recheck };
+// WaitRest waits for more of an answer that has begun in Read.
+enum class InfoPhase {
+  Connect,
+  WaitConnect,
+  Send,
+  WaitAnswer,
+  Read,
+  WaitRest,
+  Parse,
+  Monitor,
+  Recheck
+};
 
 // Stores a found value. An address longer than its 16-byte field holds is not
 // stored: the field keeps what it had.
@@ -132,11 +144,10 @@ class CameraInfoWorker {
         WaitAnswer();
         return true;
       case InfoPhase::Read:
-        if (m_connection.ReadAnswer(m_answer) > 0) {
-          m_phase = InfoPhase::Parse;
-        } else {
-          FailExchange();
-        }
+        Read();
+        return true;
+      case InfoPhase::WaitRest:
+        WaitRest();
         return true;
       case InfoPhase::Parse:
         Parse();
@@ -202,6 +213,7 @@ class CameraInfoWorker {
     std::string request =
         FormatInfoQueryRequest(m_camera, query.Path, query.Key, CurrentHttpCredential());
     if (m_connection.SendRequest(request)) {
+      m_received = 0;
       m_phase = InfoPhase::WaitAnswer;
     } else {
       FailExchange();
@@ -220,6 +232,44 @@ class CameraInfoWorker {
       case WaitOutcome::Failed:
         FailExchange();
         break;
+    }
+  }
+
+  // One read of the answer. It is whole once the body that its head announces
+  // is in (Content-Length bytes, or the last of its chunks), or at the camera's
+  // close when the head gives neither; an answer that outgrows the buffer is
+  // judged by what fits.
+  void Read() {
+    int count = m_received == 0 ? m_connection.ReadAnswer(m_answer)
+                                : m_connection.ReadMoreAnswer(m_answer, m_received);
+    if (count < 0) {
+      FailExchange();
+      return;
+    }
+    m_received += static_cast<std::size_t>(count);
+    std::optional<AnswerHead> head = FindAnswerHead({m_answer.data(), m_received});
+    std::optional<std::size_t> length = head ? head->ContentLength : std::nullopt;
+    if (count == 0) {
+      // A close without a word, or before the announced body is in, fails.
+      if (m_received == 0 || length) {
+        FailExchange();
+      } else {
+        m_phase = InfoPhase::Parse;
+      }
+      return;
+    }
+    bool whole = m_received == kAnswerBufferSize - 1 ||
+                 (head && AnswerBodyIsWhole({m_answer.data(), m_received}, *head));
+    m_phase = whole ? InfoPhase::Parse : InfoPhase::WaitRest;
+  }
+
+  // A camera that stops in the middle of its answer for a whole wait fails the
+  // exchange: the same query is asked again on a new connection.
+  void WaitRest() {
+    if (m_connection.WaitReadable(m_timeouts.Wait) == WaitOutcome::Ready) {
+      m_phase = InfoPhase::Read;
+    } else {
+      FailExchange();
     }
   }
 
@@ -334,6 +384,7 @@ class CameraInfoWorker {
   bool m_had_socket = true;  // whether the last StartConnect found a socket
   CameraConnection m_connection;
   AnswerBuffer m_answer{};
+  std::size_t m_received = 0;  // of the answer to the current request
 };
 
 }  // namespace

@@ -24,13 +24,14 @@ void SetCameraInfoTimeoutsForTesting(const CameraInfoTimeouts& timeouts);
 
 // The body of every camera's worker (SearcherConfig::CameraWorker). It reads the
 // camera's name, model, serial number, firmware version and IP settings from its
-// CGI interface, one key per connection, stores them in the record under the
-// table lock and posts codes 4 to 7 for the fields the list shows; while the
-// camera's address is shared with other cameras it stores nothing (their vendor
-// search replies bring their details, see IsAddressShared). Between two
-// rounds of queries it checks about once a second for about a minute whether the
-// camera still accepts connections, keeping Online current (code 8). When
-// connecting keeps failing it marks the camera offline and checks it only every
-// RecheckPause, starting over with the name once it accepts a connection again.
-// It ends when Stop is set.
+// CGI interface, one key per connection and each answer whole (to its
+// Content-Length, else to the camera's close, at most what the answer buffer
+// holds), stores them in the record under the table lock and posts codes 4 to 7
+// for the fields the list shows; while the camera's address is shared with other
+// cameras it stores nothing (their vendor search replies bring their details, see
+// IsAddressShared). Between two rounds of queries it checks about once a second
+// for about a minute whether the camera still accepts connections, keeping Online
+// current (code 8). When connecting keeps failing it marks the camera offline and
+// checks it only every RecheckPause, starting over with the name once it accepts
+// a connection again. It ends when Stop is set.
 void CameraInfoThreadProc(CameraThreadData* data);

@@ -12,8 +12,6 @@ namespace {
 
 enum class Phase { Connect, WaitConnect, Send, WaitAnswer, Read, Deliver, Failure };
 
-constexpr std::string_view kHeaderEnd = "\r\n\r\n";
-
 // The picture buffer: grows to the largest body seen and is reused for smaller ones.
 class PictureBuffer {
  public:
@@ -107,17 +105,16 @@ class SnapshotFetch {
       return false;
     }
     std::string_view received(m_answer.data(), static_cast<std::size_t>(count));
-    std::size_t header_end = received.find(kHeaderEnd);
-    if (header_end == std::string_view::npos) {
+    std::optional<AnswerHead> head = FindAnswerHead(received);
+    if (!head) {
       return false;  // the header must arrive whole in the first read
     }
-    std::optional<std::size_t> length =
-        FindContentLength(received.substr(0, header_end + kHeaderEnd.size()));
+    std::optional<std::size_t> length = head->ContentLength;
     if (!length || *length == 0 || *length > kMaxSnapshotBytes || !m_picture.Reserve(*length)) {
       return false;
     }
     m_body_length = *length;
-    std::string_view body = received.substr(header_end + kHeaderEnd.size());
+    std::string_view body = received.substr(head->BodyStart);
     m_received = std::min(body.size(), m_body_length);
     std::memcpy(m_picture.Data(), body.data(), m_received);
     return true;

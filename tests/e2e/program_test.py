@@ -131,11 +131,14 @@ class Desktop:
 
 class ProgramTest(unittest.TestCase):
     def setUp(self):
+        self.cameras = sim_client.checked({"op": "list"})["cameras"]
+        self.refusals()  # empties what came before
+        # Last, once the program has ended: the cameras saw nothing but its exact requests.
+        self.addCleanup(lambda: self.assertEqual(self.refusals(), []))
         self.folder = tempfile.mkdtemp(prefix="velarion-e2e-")
         os.chmod(self.folder, 0o700)
         self.desktop = Desktop(self.folder)
         self.programs = []
-        self.cameras = sim_client.checked({"op": "list"})["cameras"]
         self.cache = os.path.join(self.folder, "cache")
 
     def tearDown(self):
@@ -152,6 +155,19 @@ class ProgramTest(unittest.TestCase):
                                    env=self.desktop.env, stderr=subprocess.DEVNULL)
         self.programs.append(program)
         return program
+
+    def refusals(self):
+        """What the cameras would have refused since the last call: requests,
+        probes or M-SEARCHes that are not the program's to the letter."""
+        found = []
+        for camera in self.cameras:
+            record = sim_client.checked({"op": "refusals", "camera": camera["index"],
+                                         "clear": True})
+            found += [f"camera {camera['index']} {r['protocol']}: {r['reason']}"
+                      for r in record["refusals"]]
+            found += [f"camera {camera['index']}: an earlier one, no longer kept"] * (
+                record["refused"] - len(record["refusals"]))
+        return found
 
     def preview_has_picture(self):
         window = self.desktop.window("^" + MAIN_CAPTION + "$")

@@ -116,6 +116,8 @@ class CommandsTest : public testing::Test {
       window->Destroy();
       wxTheApp->Yield(true);
     }
+    // The cameras saw nothing but the program's exact requests.
+    EXPECT_EQ(SimRefusals(true), std::vector<std::string>{});
   }
 
   std::int32_t RowId(long row) { return static_cast<std::int32_t>(list->GetItemData(row)); }

@@ -69,6 +69,8 @@ class SharedAddressTest : public testing::Test {
       window->Destroy();
       wxTheApp->Yield(true);
     }
+    // The cameras saw nothing but the program's exact requests.
+    EXPECT_EQ(SimRefusals(true), std::vector<std::string>{});
   }
 
   // Every row with its camera's record, in list order; a row whose camera has

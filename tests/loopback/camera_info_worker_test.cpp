@@ -519,7 +519,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosingDevice,
                          [](const testing::TestParamInfo<ClosingCase>& c) { return c.param.name; });
 
 // The name's answer as the camera sends it, and what the worker makes of it:
-// each answer is judged by its first read alone, at most 10239 bytes.
+// each answer is read whole, to its Content-Length or else to the camera's
+// close, and judged by what fits the 10239 bytes of the answer buffer.
 struct PiecesCase {
   const char* name;
   std::vector<std::string> pieces;
@@ -529,6 +530,7 @@ struct PiecesCase {
   std::chrono::milliseconds wait;
   std::string stored_name;
   std::vector<CameraNotifyCode> codes;  // the worker's, up to the model's
+  int name_requests;                    // more than one after a failed exchange
 };
 
 void PrintTo(const PiecesCase& c, std::ostream* out) {
@@ -538,7 +540,7 @@ void PrintTo(const PiecesCase& c, std::ostream* out) {
 class AnswerInPieces : public CameraInfoWorkerTest,
                        public testing::WithParamInterface<PiecesCase> {};
 
-TEST_P(AnswerInPieces, OnlyTheFirstReadCounts) {
+TEST_P(AnswerInPieces, IsJudgedWhole) {
   const PiecesCase& c = GetParam();
   SetCameraInfoTimeoutsForTesting({c.wait, 5ms, 10min});
   camera.SetResponder(Answering(StandardBodies()));
@@ -555,12 +557,18 @@ TEST_P(AnswerInPieces, OnlyTheFirstReadCounts) {
   EXPECT_EQ(FieldText(record.Info.Name), c.stored_name);
   EXPECT_EQ(record.Online, 1);
   std::vector<std::string> requests = camera.Requests();
-  ASSERT_GE(requests.size(), 2u);
-  EXPECT_NE(requests[1].find(kTargets[1]), std::string::npos) << "the name is asked once";
+  auto model = std::find_if(requests.begin(), requests.end(), [](const std::string& request) {
+    return request.find(kTargets[1]) != std::string::npos;
+  });
+  EXPECT_EQ(model - requests.begin(), c.name_requests);
 }
 
 const std::string kHead = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n";
-const std::string kWhole = kHead + "name=Gate-West\r\n";
+const std::string kSizedHead =
+    "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 16\r\n\r\n";
+const std::string kChunkedHead =
+    "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
+const std::string kBody = "name=Gate-West\r\n";
 
 std::vector<std::string> ByteByByte(const std::string& text) {
   std::vector<std::string> bytes;
@@ -571,13 +579,19 @@ std::vector<std::string> ByteByByte(const std::string& text) {
 }
 
 // An answer whose first 10239 bytes end with its last: the rest of the
-// answer's text goes beyond what one read takes.
-std::string FillingTheRead(const std::string& last, const std::string& rest) {
-  return kHead + std::string(10239 - kHead.size() - last.size(), '.') + last + rest;
+// answer's text goes beyond what the answer buffer holds. It comes in two
+// pieces, parted in the middle of the buffer.
+std::vector<std::string> FillingTheBuffer(const std::string& last, const std::string& rest) {
+  std::string answer = kHead + std::string(10239 - kHead.size() - last.size(), '.') + last + rest;
+  return {answer.substr(0, 5000), answer.substr(5000)};
 }
 
 constexpr auto kNext = FakeCamera::PieceGate::NextConnection;
 constexpr auto kRelease = FakeCamera::PieceGate::Release;
+constexpr auto kRead = FakeCamera::PieceGate::ClientRead;
+// Long enough that only a fault of the worker could make it wait this long for a
+// piece that the camera sends as soon as the piece before has been read.
+constexpr auto kPatient = 5s;
 const std::vector<CameraNotifyCode> kNameSkipped{CAMERA_ONLINE_CHANGED, CAMERA_MODEL_CHANGED};
 const std::vector<CameraNotifyCode> kNameTaken{CAMERA_ONLINE_CHANGED, CAMERA_NAME_CHANGED,
                                                CAMERA_MODEL_CHANGED};
@@ -585,62 +599,99 @@ const std::vector<CameraNotifyCode> kNameTaken{CAMERA_ONLINE_CHANGED, CAMERA_NAM
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnswerInPieces,
     testing::Values(
-        PiecesCase{"HeaderThenBody",
-                   {kHead, "name=Gate-West\r\n"},
-                   kNext,
-                   0,
-                   50ms,
-                   "old name",
-                   kNameSkipped},
-        PiecesCase{"ByteByByte", ByteByByte(kWhole), kNext, 0, 50ms, "old name", kNameSkipped},
+        // Without a Content-Length the camera's close ends the answer.
+        PiecesCase{
+            "HeaderThenBody", {kHead, kBody}, kRead, 0, kPatient, "Gate-West", kNameTaken, 1},
         PiecesCase{"KeyCutInTwo",
                    {kHead + "na", "me=Gate-West\r\n"},
+                   kRead,
+                   0,
+                   kPatient,
+                   "Gate-West",
+                   kNameTaken,
+                   1},
+        PiecesCase{"ValueCutInTwo",
+                   {kHead + "name=Gate-", "West\r\n"},
+                   kRead,
+                   0,
+                   kPatient,
+                   "Gate-West",
+                   kNameTaken,
+                   1},
+        PiecesCase{"ByteByByte", ByteByByte(kSizedHead + kBody), kRead, 0, kPatient, "Gate-West",
+                   kNameTaken, 1},
+        // The announced length ends the answer: the camera holds the connection
+        // open until the worker connects for the next key.
+        PiecesCase{"AnnouncedLengthWithTheConnectionHeld",
+                   {kSizedHead + kBody, ""},
                    kNext,
                    0,
                    50ms,
-                   "old name",
-                   kNameSkipped},
-        // The value runs to the end of what was read.
-        PiecesCase{"ValueCutInTwo",
+                   "Gate-West",
+                   kNameTaken,
+                   1},
+        // A web server that knows no length and holds the connection open ends
+        // the body with an empty chunk.
+        PiecesCase{"LastChunkWithTheConnectionHeld",
+                   {kChunkedHead + "10\r\nname=Gate-West\r\n\r\n0\r\n\r\n", ""},
+                   kNext,
+                   0,
+                   50ms,
+                   "Gate-West",
+                   kNameTaken,
+                   1},
+        // The rest comes only once the worker has given up after a wait and
+        // connects anew: a failed exchange, of which nothing is stored (one name
+        // code), and the name is asked again.
+        PiecesCase{"StopsInTheMiddle",
                    {kHead + "name=Gate-", "West\r\n"},
                    kNext,
                    0,
                    50ms,
-                   "Gate-",
-                   kNameTaken},
+                   "Gate-West",
+                   kNameTaken,
+                   2},
+        PiecesCase{"ClosesBeforeTheAnnouncedLength",
+                   {kSizedHead + "name=Gate-"},
+                   kNext,
+                   0,
+                   50ms,
+                   "Gate-West",
+                   kNameTaken,
+                   2},
         // Connected, then the answer comes after a while that only a stop could end.
-        PiecesCase{"SlowWithinTheWait", {"", kWhole}, kRelease, 1, 10min, "Gate-West", kNameTaken},
+        PiecesCase{"SlowWithinTheWait",
+                   {"", kHead + kBody},
+                   kRelease,
+                   1,
+                   10min,
+                   "Gate-West",
+                   kNameTaken,
+                   1},
         // A hundred empty waits take the camera offline; the late answer brings
         // it back and is taken.
         PiecesCase{"SlowBeyondTheWait",
-                   {"", kWhole},
+                   {"", kHead + kBody},
                    kRelease,
                    2,
                    5ms,
                    "Gate-West",
                    {CAMERA_ONLINE_CHANGED, CAMERA_ONLINE_CHANGED, CAMERA_ONLINE_CHANGED,
-                    CAMERA_NAME_CHANGED, CAMERA_MODEL_CHANGED}},
-        PiecesCase{"OversizedWithTheKeyBeyondTheRead",
-                   {FillingTheRead("\r\n", "name=Gate-West\r\n")},
-                   kNext,
-                   0,
-                   50ms,
-                   "old name",
-                   kNameSkipped},
-        PiecesCase{"OversizedWithTheValueCutByTheRead",
-                   {FillingTheRead("\r\nname=Gate-", "West\r\n")},
-                   kNext,
-                   0,
-                   50ms,
-                   "Gate-",
-                   kNameTaken},
+                    CAMERA_NAME_CHANGED, CAMERA_MODEL_CHANGED},
+                   1},
+        PiecesCase{"OversizedWithTheKeyBeyondTheBuffer", FillingTheBuffer("\r\n", kBody), kRead, 0,
+                   kPatient, "old name", kNameSkipped, 1},
+        PiecesCase{"OversizedWithTheValueCutByTheBuffer",
+                   FillingTheBuffer("\r\nname=Gate-", "West\r\n"), kRead, 0, kPatient, "Gate-",
+                   kNameTaken, 1},
         PiecesCase{"LongestValue",
                    {kHead + "name=" + std::string(255, 'n') + "\r\n"},
                    kNext,
                    0,
                    50ms,
                    std::string(255, 'n'),
-                   kNameTaken},
+                   kNameTaken,
+                   1},
         // Too long to take: stored empty, and the row refreshed.
         PiecesCase{"ValueTooLong",
                    {kHead + "name=" + std::string(256, 'n') + "\r\n"},
@@ -648,7 +699,8 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    50ms,
                    "",
-                   kNameTaken}),
+                   kNameTaken,
+                   1}),
     [](const testing::TestParamInfo<PiecesCase>& c) { return c.param.name; });
 
 TEST_F(CameraInfoWorkerTest, NoSocketToBeHadIsNoFailureOfTheCamera) {

@@ -143,6 +143,8 @@ class DiscoveryEndToEnd : public testing::Test {
     EXPECT_TRUE(SetSimCameraOptions(
         kEveryMethod, R"({"answers": )" + kEveryAnswer + R"(, "reported_port": null})"));
     EXPECT_TRUE(SetSimCameraOptions(kOversize, kOversizeFaults));
+    // Every probe the cameras heard was the program's to the letter.
+    EXPECT_EQ(SimRefusals(true), std::vector<std::string>{});
   }
 
   const LabPeer& Camera(LabCamera index) const { return lab.Peers.at(index); }

@@ -21,6 +21,7 @@
 #include "tests/support/netns_thread.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/sim_camera.h"
 
 using namespace std::chrono_literals;
 
@@ -95,7 +96,10 @@ class ForgedSenders : public testing::Test {
     host.search_running = true;
     searcher = CreateSearcher({&host, IdleCameraWorker, CountingStandardHandlers()});
   }
-  void TearDown() override { DestroySearcher(searcher); }
+  void TearDown() override {
+    DestroySearcher(searcher);
+    EXPECT_EQ(SimRefusals(true), std::vector<std::string>{});
+  }
 
   static std::string ForgedAddress(int index) {
     return "10.77.1." + std::to_string(kFirstForgedHost + index);

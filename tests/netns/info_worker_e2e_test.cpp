@@ -48,6 +48,7 @@ class InfoWorkerEndToEnd : public testing::Test {
   void TearDown() override {
     DestroySearcher(searcher);
     SetCameraInfoTimeoutsForTesting(kCameraInfoTimeouts);
+    EXPECT_EQ(SimRefusals(true), std::vector<std::string>{});
   }
 
   // Only camera answers discovery, with the methods given as a JSON array;
@@ -127,28 +128,52 @@ TEST_F(InfoWorkerEndToEnd, FoundCameraGetsItsTenQueriesAndItsDetailsAreStored) {
   Search();
   RecordCopy record = RecordWithDnsIp2(kAnswering, "192.168.7.3");
 
-  const std::vector<std::string> targets = {
-      "/cgi-bin/get_maintenance.cgi?name",
-      "/cgi-bin/get_firmware.cgi?model",
-      "/vb.htm?getserialnum",
-      "/cgi-bin/get_firmware.cgi?version",
-      "/cgi-bin/get_ipaddr.cgi?dhcpenable",
-      "/cgi-bin/get_ipaddr.cgi?netip",
-      "/cgi-bin/get_ipaddr.cgi?netmask",
-      "/cgi-bin/get_ipaddr.cgi?gateway",
-      "/cgi-bin/get_ipaddr.cgi?dnsip1",
-      "/cgi-bin/get_ipaddr.cgi?dnsip2",
+  // One connection per request, byte for byte; the monitor's connections that
+  // follow carry no bytes. The camera is at 10.77.1.10 (the lab file), port 80,
+  // and takes the default credential admin:admin.
+  const std::vector<std::string> expected = {
+      "GET /cgi-bin/get_maintenance.cgi?name HTTP/1.1\r\n"
+      "HOST: 10.77.1.10:80\r\n"
+      "Authorization: Basic YWRtaW46YWRtaW4=\r\n"
+      "\r\n",
+      "GET /cgi-bin/get_firmware.cgi?model HTTP/1.1\r\n"
+      "HOST: 10.77.1.10:80\r\n"
+      "Authorization: Basic YWRtaW46YWRtaW4=\r\n"
+      "\r\n",
+      "GET /vb.htm?getserialnum HTTP/1.1\r\n"
+      "HOST: 10.77.1.10:80\r\n"
+      "Authorization: Basic YWRtaW46YWRtaW4=\r\n"
+      "\r\n",
+      "GET /cgi-bin/get_firmware.cgi?version HTTP/1.1\r\n"
+      "HOST: 10.77.1.10:80\r\n"
+      "Authorization: Basic YWRtaW46YWRtaW4=\r\n"
+      "\r\n",
+      "GET /cgi-bin/get_ipaddr.cgi?dhcpenable HTTP/1.1\r\n"
+      "HOST: 10.77.1.10:80\r\n"
+      "Authorization: Basic YWRtaW46YWRtaW4=\r\n"
+      "\r\n",
+      "GET /cgi-bin/get_ipaddr.cgi?netip HTTP/1.1\r\n"
+      "HOST: 10.77.1.10:80\r\n"
+      "Authorization: Basic YWRtaW46YWRtaW4=\r\n"
+      "\r\n",
+      "GET /cgi-bin/get_ipaddr.cgi?netmask HTTP/1.1\r\n"
+      "HOST: 10.77.1.10:80\r\n"
+      "Authorization: Basic YWRtaW46YWRtaW4=\r\n"
+      "\r\n",
+      "GET /cgi-bin/get_ipaddr.cgi?gateway HTTP/1.1\r\n"
+      "HOST: 10.77.1.10:80\r\n"
+      "Authorization: Basic YWRtaW46YWRtaW4=\r\n"
+      "\r\n",
+      "GET /cgi-bin/get_ipaddr.cgi?dnsip1 HTTP/1.1\r\n"
+      "HOST: 10.77.1.10:80\r\n"
+      "Authorization: Basic YWRtaW46YWRtaW4=\r\n"
+      "\r\n",
+      "GET /cgi-bin/get_ipaddr.cgi?dnsip2 HTTP/1.1\r\n"
+      "HOST: 10.77.1.10:80\r\n"
+      "Authorization: Basic YWRtaW46YWRtaW4=\r\n"
+      "\r\n",
   };
-  // One connection per request; the monitor's connections that follow carry no bytes.
-  // The default credential is admin:admin.
-  std::vector<std::string> requests = SimCameraRequests(kAnswering);
-  ASSERT_EQ(requests.size(), targets.size());
-  for (std::size_t i = 0; i < targets.size(); ++i) {
-    EXPECT_EQ(requests[i], "GET " + targets[i] +
-                               " HTTP/1.1\r\nHOST: " + lab.Peers[kAnswering].Address +
-                               ":80\r\nAuthorization: Basic YWRtaW46YWRtaW4=\r\n\r\n")
-        << "request " << i;
-  }
+  EXPECT_EQ(SimCameraRequests(kAnswering), expected);
 
   const CameraInfo& info = record.Info;
   EXPECT_EQ(FieldText(info.Name), "Lobby-East");

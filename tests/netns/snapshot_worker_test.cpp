@@ -21,6 +21,7 @@
 #include "camera_web/http_credential.h"
 #include "tests/support/netns_thread.h"
 #include "tests/support/poll_until.h"
+#include "tests/support/sim_camera.h"
 #include "tests/support/sim_control.h"
 
 using namespace std::chrono_literals;
@@ -181,7 +182,10 @@ class SnapshotWorkerTest : public testing::Test {
     job.WebPort = 80;
     NewPreview();
   }
-  void TearDown() override { StopSnapshot(job); }
+  void TearDown() override {
+    StopSnapshot(job);
+    EXPECT_EQ(SimRefusals(true), std::vector<std::string>{});
+  }
 
   // A preview of its own for the next run of the worker; it lives as long as
   // the test, so a worker that a failed assertion leaves running never outlives it.
@@ -198,10 +202,14 @@ class SnapshotWorkerTest : public testing::Test {
 };
 
 TEST_F(SnapshotWorkerTest, DeliversPictureWholeOrWithTheBodyAfterTheHeader) {
-  // The simulator reports each request as Base64; the default credential is admin:admin.
-  std::string request =
-      EncodeBase64("GET /cgi-bin/get_snapshot.cgi HTTP/1.1\r\nHOST: " + camera_address +
-                   ":80\r\nAuthorization: Basic YWRtaW46YWRtaW4=\r\n\r\n");
+  // The lab's one camera is at 10.77.1.10, port 80, and takes the default
+  // credential admin:admin.
+  ASSERT_EQ(camera_address, "10.77.1.10");
+  const std::string request =
+      "GET /cgi-bin/get_snapshot.cgi HTTP/1.1\r\n"
+      "HOST: 10.77.1.10:80\r\n"
+      "Authorization: Basic YWRtaW46YWRtaW4=\r\n"
+      "\r\n";
   for (std::string fault : {"none", "split"}) {
     SCOPED_TRACE(fault);
     SetCameraOptions(R"("snapshot_fault":")" + fault + '"');
@@ -217,7 +225,10 @@ TEST_F(SnapshotWorkerTest, DeliversPictureWholeOrWithTheBodyAfterTheHeader) {
     }
     EXPECT_TRUE(record.Deliveries[0].Bytes != record.Deliveries[1].Bytes);
     EXPECT_EQ(record.Clears, 0);
-    EXPECT_NE(AskCamera("requests").find('"' + request + '"'), std::string::npos);
+    // One request for each picture, byte for byte.
+    std::vector<std::string> received = SimCameraRequests(0, true);
+    EXPECT_GE(received.size(), record.Deliveries.size());
+    EXPECT_EQ(received, std::vector<std::string>(received.size(), request));
   }
 }
 

@@ -1,11 +1,15 @@
 #include "tests/support/fake_camera.h"
 
+#include <linux/tcp.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string_view>
 
@@ -57,6 +61,40 @@ std::string RequestTarget(const std::string& request) {
     return {};
   }
   return request.substr(start + 1, end - start - 1);
+}
+
+// The client's end of a connection that the camera took: the socket of this
+// process whose own address is the connection's peer. -1 once it has gone.
+int ClientSocket(int connection) {
+  sockaddr_in peer{};
+  socklen_t length = sizeof peer;
+  if (::getpeername(connection, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
+    return -1;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in own{};
+    length = sizeof own;
+    if (fd != connection && ::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &length) == 0 &&
+        own.sin_family == AF_INET && own.sin_port == peer.sin_port &&
+        own.sin_addr.s_addr == peer.sin_addr.s_addr) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
+// Whether the client has received sent bytes and read them all, or has gone.
+bool ClientHasRead(int connection, std::size_t sent) {
+  int client = ClientSocket(connection);
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  int unread = 0;
+  if (client < 0 || ::getsockopt(client, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+      ::ioctl(client, FIONREAD, &unread) != 0) {
+    return true;
+  }
+  return info.tcpi_bytes_received >= sent && unread == 0;
 }
 
 }  // namespace
@@ -222,15 +260,20 @@ void FakeCamera::Handle(int connection) {
   SendAll(connection, *answer);
 }
 
-void FakeCamera::WaitForGate(PieceGate gate) {
-  if (gate == PieceGate::Release) {
-    WaitForRelease();
-    return;
-  }
-  while (!m_stop) {
-    if (Readable(m_listener)) {
+void FakeCamera::WaitForGate(PieceGate gate, int connection, std::size_t sent) {
+  switch (gate) {
+    case PieceGate::Release:
+      WaitForRelease();
       return;
-    }
+    case PieceGate::NextConnection:
+      while (!m_stop && !Readable(m_listener)) {
+      }
+      return;
+    case PieceGate::ClientRead:
+      while (!m_stop && !ClientHasRead(connection, sent)) {
+        ::poll(nullptr, 0, 1);
+      }
+      return;
   }
 }
 
@@ -248,14 +291,16 @@ bool FakeCamera::SendAll(int connection, const std::string& bytes) {
 
 void FakeCamera::SendPieces(int connection, const std::vector<std::string>& pieces,
                             PieceGate gate) {
+  std::size_t sent = 0;
   for (std::size_t i = 0; i < pieces.size() && !m_stop; ++i) {
     if (i > 0) {
-      WaitForGate(gate);
+      WaitForGate(gate, connection, sent);
     }
     // A reader that has gone may refuse the rest.
     if (!SendAll(connection, pieces[i])) {
       return;
     }
+    sent += pieces[i].size();
   }
 }
 

@@ -44,6 +44,9 @@ class FakeCamera {
     // connection serving the whole round still reads.
     NextConnection,
     Release,  // at the test's Release
+    // Once the client has read every byte sent before (or has gone): the
+    // client is a socket of this process, which the camera looks at.
+    ClientRead,
   };
   // The next answer for target goes out as these pieces instead of the
   // responder's answer: the first at once, each further one after the gate.
@@ -75,8 +78,9 @@ class FakeCamera {
   void WaitForRelease();
   // Sends bytes whole; false when the connection refuses them.
   static bool SendAll(int connection, const std::string& bytes);
-  // Waits until the gate opens, or for the camera's end.
-  void WaitForGate(PieceGate gate);
+  // Waits until the gate opens, or for the camera's end; sent counts the bytes
+  // sent on the connection so far.
+  void WaitForGate(PieceGate gate, int connection, std::size_t sent);
   void SendPieces(int connection, const std::vector<std::string>& pieces, PieceGate gate);
 
   const BodyReading m_body_reading;

@@ -162,6 +162,51 @@ std::vector<std::string> SimCameraDatagrams(int camera, bool clear) {
   return datagrams;
 }
 
+std::optional<std::vector<std::string>> SimCameraRefusals(int camera, bool clear) {
+  std::string response = CameraRequest("refusals", camera, clear ? ", \"clear\": true" : "");
+  std::optional<std::string> refused = SimResponseValue(response, "refused");
+  if (!SimSucceeded(response) || !refused) {
+    return std::nullopt;
+  }
+  std::vector<std::string> refusals;
+  // Each refusal is one object: read its members from where it starts.
+  std::string_view rest(response);
+  for (std::size_t found = rest.find("{\"protocol\": "); found != std::string_view::npos;
+       found = rest.find("{\"protocol\": ")) {
+    rest = rest.substr(found + 1);
+    refusals.push_back(SimResponseValue(rest, "protocol").value_or("") + ": " +
+                       SimResponseValue(rest, "reason").value_or(""));
+  }
+  // The simulator keeps the last ones only: the count tells of the others.
+  std::size_t count = std::stoul(*refused);
+  if (count > refusals.size()) {
+    refusals.insert(refusals.begin(), count - refusals.size(), "(an earlier one, no longer kept)");
+  }
+  return refusals;
+}
+
+std::vector<std::string> SimRefusals(bool clear) {
+  std::string listing = SimControlRequest(R"({"op": "list"})");
+  if (!SimSucceeded(listing)) {
+    return {"the simulator could not be asked for its cameras"};
+  }
+  std::vector<std::string> refusals;
+  int camera = 0;
+  for (std::size_t at = listing.find("\"index\": "); at != std::string::npos;
+       at = listing.find("\"index\": ", at + 1), ++camera) {
+    std::string name = "camera " + std::to_string(camera);
+    std::optional<std::vector<std::string>> of_camera = SimCameraRefusals(camera, clear);
+    if (!of_camera) {
+      refusals.push_back(name + " could not be asked");
+      continue;
+    }
+    for (const std::string& refusal : *of_camera) {
+      refusals.push_back(name + " " + refusal);
+    }
+  }
+  return refusals;
+}
+
 std::vector<SimFirmwareUpload> SimCameraUploads(int camera, bool clear) {
   std::string response = CameraRequest("uploads", camera, clear ? ", \"clear\": true" : "");
   std::vector<SimFirmwareUpload> uploads;

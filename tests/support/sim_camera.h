@@ -52,6 +52,16 @@ std::optional<SimCameraIdentity> SimCameraIdentityOf(int camera);
 // first, as exact bytes; clear empties the camera's record afterwards.
 std::vector<std::string> SimCameraDatagrams(int camera, bool clear = false);
 
+// The requests the camera took that are not the program's to the letter (it
+// answers them all the same), oldest first, each as "<protocol>: <reason>";
+// clear empties the camera's record afterwards. Nothing when the camera could
+// not be asked, so that a test that expects none cannot pass without asking.
+std::optional<std::vector<std::string>> SimCameraRefusals(int camera, bool clear = false);
+// The refusals of every camera of the lab, each as "camera <index> <protocol>:
+// <reason>", and a line for each camera that could not be asked (or for the
+// simulator itself); clear empties the records.
+std::vector<std::string> SimRefusals(bool clear = false);
+
 // The firmware uploads the camera took, oldest first.
 struct SimFirmwareUpload {
   std::string FileName;

@@ -6,6 +6,7 @@ the camera moves to another address, and a limited broadcast leaves through
 eth0 although the namespace has no default route.
 """
 
+import base64
 import collections
 import socket
 import struct
@@ -15,6 +16,7 @@ import sys
 import firmware_upload
 import network_settings
 import netns
+import program_requests
 import snapshot
 import ssdp
 import vendor
@@ -35,6 +37,7 @@ KEPT_REQUESTS = 500
 KEPT_SNAPSHOTS = 4
 KEPT_UPLOADS = 100
 KEPT_DATAGRAMS = 50
+KEPT_REFUSALS = 50
 
 
 def _is_port(value):
@@ -163,6 +166,10 @@ class Camera:
         self.snapshots = collections.deque(maxlen=KEPT_SNAPSHOTS)
         self.uploads = collections.deque(maxlen=KEPT_UPLOADS)  # outcomes, see firmware_upload.py
         self.datagrams = collections.deque(maxlen=KEPT_DATAGRAMS)  # vendor datagrams to our MAC
+        # Requests that are not the program's to the letter (program_requests.py):
+        # how many, and the last ones with the reason and the bytes.
+        self.refused = 0
+        self.refusals = collections.deque(maxlen=KEPT_REFUSALS)
         self.message_number = 0
         self.sockets = {}
         self.listener = None
@@ -283,6 +290,14 @@ class Camera:
         self.snapshots.append(picture)
         return picture
 
+    def refuse(self, protocol, reason, request):
+        """Counts a request that is not the program's; it is answered all the same."""
+        self.refused += 1
+        self.refusals.append({"protocol": protocol, "reason": reason,
+                              "request": base64.b64encode(bytes(request)).decode("ascii")})
+        print(f"camera {self.index}: would refuse this {protocol} request: {reason}",
+              file=sys.stderr)
+
     def new_request_record(self):
         record = bytearray()
         self.requests.append(record)
@@ -339,6 +354,9 @@ class Camera:
             self.counts["ws_discovery"]["other"] += 1
             return
         self.counts["ws_discovery"]["probe"] += 1
+        refusal = program_requests.probe_fault(data)
+        if refusal:
+            self.refuse("ws_discovery", refusal, data)
         if "ws_discovery" not in self.options["answers"] or not ws_discovery.probe_wants_cameras(text):
             return
         fault = self.options["wsd_fault"]
@@ -361,6 +379,9 @@ class Camera:
             self.counts["ssdp"]["other"] += 1
             return
         self.counts["ssdp"]["msearch"] += 1
+        refusal = program_requests.msearch_fault(data)
+        if refusal:
+            self.refuse("ssdp", refusal, data)
         if "ssdp" not in self.options["answers"] or target not in ("ssdp:all", ssdp.ROOT_DEVICE):
             return
         fault = self.options["ssdp_fault"]

@@ -11,6 +11,8 @@ Requests ("camera" is the camera's index or its MAC address text):
   {"op": "snapshots", "camera": C}                 pictures served so far, the last ones base64
   {"op": "uploads", "camera": C, "clear": false}   firmware uploads: file, length, sha256, outcome
   {"op": "datagrams", "camera": C, "clear": false} vendor datagrams sent to the camera's MAC, base64
+  {"op": "refusals", "camera": C, "clear": false}  requests that are not the program's to the
+                                                   letter: how many, the last with reason, base64
   {"op": "announce", "camera": C, "message": "hello"|"bye"|"alive"|"byebye",
    "to": "address:port"}                           "to" is optional (multicast)
 Responses carry "ok": true and the data, or "ok": false and "error".
@@ -113,6 +115,12 @@ class ControlServer:
             if request.get("clear"):
                 camera.datagrams.clear()
             return {"datagrams": datagrams}
+        if op == "refusals":
+            response = {"refused": camera.refused, "refusals": list(camera.refusals)}
+            if request.get("clear"):
+                camera.refused = 0
+                camera.refusals.clear()
+            return response
         if op == "announce":
             camera.announce(request.get("message"), parse_destination(request.get("to")))
             return {}

@@ -32,6 +32,7 @@ import socket
 
 import camera_cgi
 import firmware_upload
+import program_requests
 from event_loop import READ, WRITE
 
 HTTP_FAULTS = ("none", "refuse", "blackhole", "silent", "slow", "close", "segmented", "oversize")
@@ -128,6 +129,7 @@ class HttpConnection:
         self.loop = loop
         self.received = bytearray()
         self.record = None
+        self.head_checked = False  # against the program's requests
         self.upload = None  # a firmware upload, from its request head on
         self.state = "reading"  # reading, waiting, answering, silent, draining, holding, closed
         self.held = None  # the request a silent camera holds: method, target, headers
@@ -164,13 +166,26 @@ class HttpConnection:
         request = parse_request(bytes(self.received))
         if request is None:
             if len(self.received) > MAX_HEADER_BYTES:
+                self.camera.refuse("http", f"no end of the head in {MAX_HEADER_BYTES} bytes",
+                                   self.received[:MAX_HEADER_BYTES])
                 self.answer([format_answer(400, b"400 Bad Request\r\n", "text/plain")], "none")
             return
+        if not self.head_checked:
+            self.check_head()
         method, target, headers, complete = request
         if method and target.partition("?")[0] == firmware_upload.PATH:
             self.start_upload(method, target, headers)
         elif complete:
             self.respond(method, target, headers)
+
+    def check_head(self):
+        """Counts a request head that the program would not send to this camera."""
+        self.head_checked = True
+        head = bytes(self.received[:self.received.find(b"\r\n\r\n") + 4])
+        address, port = self.sock.getsockname()[:2]
+        refusal = program_requests.http_request_fault(head, f"{address}:{port}")
+        if refusal:
+            self.camera.refuse("http", refusal, head)
 
     def start_upload(self, method, target, headers):
         head_end = self.received.find(b"\r\n\r\n") + 4

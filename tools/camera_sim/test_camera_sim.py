@@ -83,13 +83,18 @@ def http_exchange(address, port, request_line, user, password, pieces=None):
     credential = base64.b64encode(f"{user}:{password}".encode()).decode()
     request = (f"{request_line}\r\nHOST: {address}:{port}\r\n"
                f"Authorization: Basic {credential}\r\n\r\n").encode()
+    return (request, *send_request(address, port, request))
+
+
+def send_request(address, port, request):
+    """Sends request bytes; returns the whole answer and the number of reads it took."""
     with socket.create_connection((address, port), timeout=DEADLINE) as sock:
         sock.sendall(request)
         answer, reads = b"", 0
         while True:
             data = sock.recv(65536)
             if not data:
-                return request, answer, reads
+                return answer, reads
             answer += data
             reads += 1
 
@@ -98,6 +103,25 @@ def body_of(answer):
     return answer.partition(b"\r\n\r\n")[2]
 
 
+# The program's Probe with the stamp 1a2f, 803 bytes.
+PROBE = (b"<?xml version='1.0' encoding='utf-8'?>"
+         b'<Envelope xmlns:dn="http://www.onvif.org/ver10/network/wsdl" '
+         b'xmlns="http://www.w3.org/2003/05/soap-envelope">'
+         b"<Header>"
+         b'<wsa:MessageID xmlns:wsa="http://schemas.xmlsoap.org/ws/2004/08/addressing">'
+         b"uuid:3625c223-8078-4d59-9009-eab8b1a2f000</wsa:MessageID>"
+         b'<wsa:To xmlns:wsa="http://schemas.xmlsoap.org/ws/2004/08/addressing">'
+         b"urn:schemas-xmlsoap-org:ws:2005:04:discovery</wsa:To>"
+         b'<wsa:Action xmlns:wsa="http://schemas.xmlsoap.org/ws/2004/08/addressing">'
+         b"http://schemas.xmlsoap.org/ws/2005/04/discovery/Probe</wsa:Action>"
+         b"</Header>"
+         b"<Body>"
+         b'<Probe xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" '
+         b'xmlns:xsd="http://www.w3.org/2001/XMLSchema" '
+         b'xmlns="http://schemas.xmlsoap.org/ws/2005/04/discovery">'
+         b"<Types>dn:NetworkVideoTransmitter</Types><Scopes /></Probe>"
+         b"</Body>"
+         b"</Envelope>")
 MSEARCH = (b'M-SEARCH * HTTP/1.1\r\nMX: 3\r\nST: upnp:rootdevice\r\n'
            b'HOST: 239.255.255.250:1900\r\nMAN: "ssdp:discover"\r\n\r\n')
 SNAPSHOT_REQUEST = "GET /cgi-bin/get_snapshot.cgi HTTP/1.1"
@@ -522,6 +546,54 @@ class SimulatorTest(unittest.TestCase):
         self.assertGreater(time.monotonic() - started, 0.7)
         self.assertEqual(body_of(answer), b"\r\nOK\r\n")
         self.assertEqual([u["sha256"] for u in uploads(0)], [hashlib.sha256(data).hexdigest()])
+
+    def test_requests_not_the_programs_to_the_letter_are_answered_and_counted(self):
+        gate = self.cameras[0]
+        credential = base64.b64encode(b"admin:admin").decode()
+        info = (f"GET /cgi-bin/get_maintenance.cgi?name HTTP/1.1\r\nHOST: {gate['address']}:80\r\n"
+                f"Authorization: Basic {credential}\r\n\r\n").encode()
+
+        def by_http(request):
+            answer, _ = send_request(gate["address"], 80, request)
+            return body_of(answer) == b"name=Gate\r\n"
+
+        def by_multicast(port, datagram):
+            with udp_socket(port, host_address()) as sock:
+                sock.sendto(datagram, ("239.255.255.250", port))
+                return receive_until(sock, lambda got: any(
+                    s[0] == gate["address"] for _, s, _ in got)) != []
+
+        send = {"http": by_http, "ws_discovery": lambda datagram: by_multicast(3702, datagram),
+                "ssdp": lambda datagram: by_multicast(1900, datagram)}
+        no_scopes = PROBE.replace(b"<Scopes />", b"")
+        cases = [  # name, protocol, the request, what its refusal says (None: no refusal)
+            ("info query", "http", info, None),
+            ("Host spelt as in the upload", "http", info.replace(b"HOST:", b"Host:"),
+             "header lines ['Host', 'Authorization'], not ['HOST', 'Authorization']"),
+            ("another camera's host", "http", info.replace(b":80\r\n", b":8080\r\n"),
+             f"host '{gate['address']}:8080', not '{gate['address']}:80'"),
+            ("scheme in lower case", "http", info.replace(b"Basic", b"basic"),
+             f"authorization 'basic {credential}' is not Basic with Base64"),
+            ("probe", "ws_discovery", PROBE, None),
+            ("probe with an upper-case stamp", "ws_discovery",
+             PROBE.replace(b"1a2f000", b"1A2F000"),
+             "Probe's stamp b'1A2F' is not four lower-case hexadecimal digits"),
+            ("probe without its scopes", "ws_discovery", no_scopes,
+             "Probe of 793 bytes differs from the program's at byte 768"),
+            ("M-SEARCH", "ssdp", MSEARCH, None),
+            ("M-SEARCH with another MX", "ssdp", MSEARCH.replace(b"MX: 3", b"MX: 5"),
+             "M-SEARCH of 101 bytes differs from the program's at byte 25"),
+        ]
+        for name, protocol, request, reason in cases:
+            with self.subTest(name):
+                sim_client.checked({"op": "refusals", "camera": 0, "clear": True})
+                self.assertTrue(send[protocol](request), "not answered")
+                counted = sim_client.checked({"op": "refusals", "camera": 0, "clear": True})
+                expected = [] if reason is None else [{
+                    "protocol": protocol, "reason": reason,
+                    "request": base64.b64encode(request).decode()}]
+                self.assertEqual((counted["refused"], counted["refusals"]),
+                                 (len(expected), expected))
 
     def test_vendor_datagrams_to_the_camera_are_kept(self):
         gate = self.cameras[0]
