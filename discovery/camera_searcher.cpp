@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "discovery/pending_resolutions.h"
 #include "discovery/ssdp.h"
@@ -193,6 +194,49 @@ void StopReceiveThreads(CCameraSearcher::SocketThreads& threads,
   sockets.clear();
 }
 
+void UseInterfaces(CCameraSearcher* searcher, std::vector<platform::InterfaceAddress> interfaces) {
+  searcher->m_local_addrs.clear();
+  for (const platform::InterfaceAddress& entry : interfaces) {
+    searcher->m_local_addrs.push_back(entry.Address);
+  }
+  searcher->m_local_interfaces = std::move(interfaces);
+}
+
+void OpenDiscoverySockets(CCameraSearcher* searcher) {
+  std::size_t count = searcher->m_local_addrs.size();
+  searcher->m_WS_DISCOVERY_socks.assign(count, kInvalidSocket);
+  searcher->m_SSDP_socks.assign(count, kInvalidSocket);
+  searcher->m_UDP_BROADCAST_SEND_socks.assign(count, kInvalidSocket);
+
+  OpenMulticastProbeSockets(searcher, DiscoveryMethod::WsDiscovery, searcher->m_WS_DISCOVERY_socks,
+                            searcher->m_WS_DISCOVERY_threads, kWsDiscoveryPort);
+  OpenMulticastProbeSockets(searcher, DiscoveryMethod::Ssdp, searcher->m_SSDP_socks,
+                            searcher->m_SSDP_threads, kSsdpPort);
+  OpenVendorSockets(searcher);
+}
+
+// Every receive thread is told to stop before the first is waited for, so that
+// all wind down at once; a socket is closed only once its thread has ended.
+void CloseDiscoverySockets(CCameraSearcher* searcher) {
+  for (auto* threads : {&searcher->m_WS_DISCOVERY_threads, &searcher->m_SSDP_threads,
+                        &searcher->m_UDP_BROADCAST_threads}) {
+    for (auto& data : *threads) {
+      data->Stop.Set();
+    }
+  }
+  StopReceiveThreads(searcher->m_WS_DISCOVERY_threads, searcher->m_WS_DISCOVERY_socks);
+  StopReceiveThreads(searcher->m_SSDP_threads, searcher->m_SSDP_socks);
+  StopReceiveThreads(searcher->m_UDP_BROADCAST_threads, searcher->m_UDP_BROADCAST_SEND_socks);
+}
+
+// The kernel's order of the addresses plays no part: only what they are.
+bool SameAddresses(std::vector<platform::InterfaceAddress> a,
+                   std::vector<platform::InterfaceAddress> b) {
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  return a == b;
+}
+
 }  // namespace
 
 DiscoveryHandlers StandardDiscoveryHandlers() {
@@ -204,36 +248,34 @@ CCameraSearcher* CreateSearcher(const SearcherConfig& config) {
   searcher->m_host = config.Host;
   searcher->m_camera_worker = config.CameraWorker;
   searcher->m_handlers = config.Handlers;
-  searcher->m_local_addrs = platform::LocalInterfaceAddresses();
+  UseInterfaces(searcher, platform::LocalInterfaceAddresses());
   // Before any receive thread runs: the vendor threads read it for every reply.
   searcher->m_local_mac = platform::LocalAdapterHardwareAddress();
-
-  std::size_t count = searcher->m_local_addrs.size();
-  searcher->m_WS_DISCOVERY_socks.assign(count, kInvalidSocket);
-  searcher->m_SSDP_socks.assign(count, kInvalidSocket);
-  searcher->m_UDP_BROADCAST_SEND_socks.assign(count, kInvalidSocket);
-
-  OpenMulticastProbeSockets(searcher, DiscoveryMethod::WsDiscovery, searcher->m_WS_DISCOVERY_socks,
-                            searcher->m_WS_DISCOVERY_threads, kWsDiscoveryPort);
-  OpenMulticastProbeSockets(searcher, DiscoveryMethod::Ssdp, searcher->m_SSDP_socks,
-                            searcher->m_SSDP_threads, kSsdpPort);
-  OpenVendorSockets(searcher);
+  OpenDiscoverySockets(searcher);
   return searcher;
+}
+
+bool RefreshInterfaces(CCameraSearcher* searcher) {
+  if (searcher == nullptr) {
+    return false;
+  }
+  std::vector<platform::InterfaceAddress> now = platform::LocalInterfaceAddresses();
+  if (SameAddresses(now, searcher->m_local_interfaces)) {
+    return false;
+  }
+  // Only this thread sends on the sockets; once the receive threads have ended,
+  // nothing else touches them or the address list.
+  CloseDiscoverySockets(searcher);
+  UseInterfaces(searcher, std::move(now));
+  OpenDiscoverySockets(searcher);
+  return true;
 }
 
 void DestroySearcher(CCameraSearcher*& searcher) {
   if (searcher == nullptr) {
     return;
   }
-  for (auto* threads : {&searcher->m_WS_DISCOVERY_threads, &searcher->m_SSDP_threads,
-                        &searcher->m_UDP_BROADCAST_threads}) {
-    for (auto& data : *threads) {
-      data->Stop.Set();
-    }
-  }
-  StopReceiveThreads(searcher->m_WS_DISCOVERY_threads, searcher->m_WS_DISCOVERY_socks);
-  StopReceiveThreads(searcher->m_SSDP_threads, searcher->m_SSDP_socks);
-  StopReceiveThreads(searcher->m_UDP_BROADCAST_threads, searcher->m_UDP_BROADCAST_SEND_socks);
+  CloseDiscoverySockets(searcher);
   {
     CameraTableLock lock(*searcher);
     ClearCameras(lock);

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <string_view>
 
 #include "platform/socket.h"
 
@@ -68,15 +71,32 @@ void TriggerResolution(Ipv4Address local, Ipv4Address remote) {
 
 }  // namespace
 
-std::vector<Ipv4Address> LocalInterfaceAddresses() {
-  std::vector<Ipv4Address> addresses;
+std::vector<InterfaceAddress> LocalInterfaceAddresses() {
+  std::vector<InterfaceAddress> addresses;
+  std::map<std::string, unsigned, std::less<>> indexes;  // of every link, by device name
   ForEachInterface([&](const ifaddrs& entry) {
-    if (entry.ifa_addr->sa_family == AF_INET && (entry.ifa_flags & IFF_UP) != 0 &&
-        (entry.ifa_flags & IFF_LOOPBACK) == 0) {
-      addresses.push_back(reinterpret_cast<const sockaddr_in*>(entry.ifa_addr)->sin_addr.s_addr);
+    if (entry.ifa_addr->sa_family == AF_PACKET) {
+      indexes[entry.ifa_name] =
+          static_cast<unsigned>(reinterpret_cast<const sockaddr_ll*>(entry.ifa_addr)->sll_ifindex);
+    } else if (entry.ifa_addr->sa_family == AF_INET && (entry.ifa_flags & IFF_UP) != 0 &&
+               (entry.ifa_flags & IFF_LOOPBACK) == 0) {
+      InterfaceAddress address;
+      address.Name = entry.ifa_name;
+      address.Address = reinterpret_cast<const sockaddr_in*>(entry.ifa_addr)->sin_addr.s_addr;
+      if (entry.ifa_netmask != nullptr) {
+        address.Netmask = reinterpret_cast<const sockaddr_in*>(entry.ifa_netmask)->sin_addr.s_addr;
+      }
+      addresses.push_back(address);
     }
     return false;
   });
+  for (InterfaceAddress& address : addresses) {
+    // An address with a label ("eth0:1") belongs to the device before the colon.
+    auto found = indexes.find(std::string_view(address.Name).substr(0, address.Name.find(':')));
+    if (found != indexes.end()) {
+      address.Index = found->second;
+    }
+  }
   return addresses;
 }
 

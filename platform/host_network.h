@@ -13,10 +13,24 @@ namespace platform {
 
 using HardwareAddress = std::array<std::uint8_t, 6>;
 
+// One IPv4 address of an interface, with what the discovery sockets built for
+// it depend on: a socket bound to the device holds the interface's index, so a
+// new interface under an old name and address is another one.
+struct InterfaceAddress {
+  std::string Name;
+  unsigned Index = 0;
+  Ipv4Address Address = 0;
+  Ipv4Address Netmask = 0;
+
+  friend bool operator==(const InterfaceAddress&, const InterfaceAddress&) = default;
+  friend auto operator<=>(const InterfaceAddress&, const InterfaceAddress&) = default;
+};
+
 // The IPv4 addresses of the interfaces that are up and not loopback, in the
-// kernel's order. (The host's own name resolves to a loopback address on many
-// Linux systems, so the interfaces are enumerated instead.)
-std::vector<Ipv4Address> LocalInterfaceAddresses();
+// kernel's order, from one walk of the interface list. (The host's own name
+// resolves to a loopback address on many Linux systems, so the interfaces are
+// enumerated instead.)
+std::vector<InterfaceAddress> LocalInterfaceAddresses();
 
 // The interface that holds a local address.
 struct LocalInterface {
