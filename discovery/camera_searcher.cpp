@@ -110,12 +110,12 @@ void ReceiveThread(DiscoveryMethod method, SocketThreadData* data) {
 
 void StartReceiveThread(CCameraSearcher* searcher, DiscoveryMethod method,
                         CCameraSearcher::SocketThreads& threads, SocketHandle socket,
-                        platform::Ipv4Address address, std::uint16_t port) {
+                        const platform::LocalInterface& link, std::uint16_t port) {
   auto data = std::make_unique<SocketThreadData>();
   data->Searcher = searcher;
   data->Socket = socket;
-  data->InterfaceAddress = address;
-  data->Link = platform::FindLocalInterface(address);
+  data->InterfaceAddress = link.Address;
+  data->Link = link;
   data->Port = port;
   SocketThreadData* started = data.get();
   threads.push_back(std::move(data));
@@ -142,7 +142,8 @@ void OpenMulticastProbeSockets(CCameraSearcher* searcher, DiscoveryMethod method
     platform::SetMulticastTtl(sockets[i], kMulticastTtl);
     platform::SetReceiveBufferSize(sockets[i], kDiscoveryReceiveBufferBytes);
     platform::BindSocket(sockets[i], address, port);
-    StartReceiveThread(searcher, method, threads, sockets[i], address, port);
+    StartReceiveThread(searcher, method, threads, sockets[i], searcher->m_local_interfaces[i],
+                       port);
   }
 }
 
@@ -163,8 +164,8 @@ void OpenVendorSockets(CCameraSearcher* searcher) {
       platform::DebugPrint("bind m_UDP_BROADCAST_SEND_socks failed...\n");
     }
     StartReceiveThread(searcher, DiscoveryMethod::VendorBroadcast,
-                       searcher->m_UDP_BROADCAST_threads, sockets[i], address,
-                       kVendorBroadcastPort);
+                       searcher->m_UDP_BROADCAST_threads, sockets[i],
+                       searcher->m_local_interfaces[i], kVendorBroadcastPort);
   }
 }
 
@@ -194,9 +195,9 @@ void StopReceiveThreads(CCameraSearcher::SocketThreads& threads,
   sockets.clear();
 }
 
-void UseInterfaces(CCameraSearcher* searcher, std::vector<platform::InterfaceAddress> interfaces) {
+void UseInterfaces(CCameraSearcher* searcher, std::vector<platform::LocalInterface> interfaces) {
   searcher->m_local_addrs.clear();
-  for (const platform::InterfaceAddress& entry : interfaces) {
+  for (const platform::LocalInterface& entry : interfaces) {
     searcher->m_local_addrs.push_back(entry.Address);
   }
   searcher->m_local_interfaces = std::move(interfaces);
@@ -230,8 +231,8 @@ void CloseDiscoverySockets(CCameraSearcher* searcher) {
 }
 
 // The kernel's order of the addresses plays no part: only what they are.
-bool SameAddresses(std::vector<platform::InterfaceAddress> a,
-                   std::vector<platform::InterfaceAddress> b) {
+bool SameAddresses(std::vector<platform::LocalInterface> a,
+                   std::vector<platform::LocalInterface> b) {
   std::sort(a.begin(), a.end());
   std::sort(b.begin(), b.end());
   return a == b;
@@ -248,7 +249,7 @@ CCameraSearcher* CreateSearcher(const SearcherConfig& config) {
   searcher->m_host = config.Host;
   searcher->m_camera_worker = config.CameraWorker;
   searcher->m_handlers = config.Handlers;
-  UseInterfaces(searcher, platform::LocalInterfaceAddresses());
+  UseInterfaces(searcher, platform::LocalInterfaces());
   // Before any receive thread runs: the vendor threads read it for every reply.
   searcher->m_local_mac = platform::LocalAdapterHardwareAddress();
   OpenDiscoverySockets(searcher);
@@ -259,7 +260,7 @@ bool RefreshInterfaces(CCameraSearcher* searcher) {
   if (searcher == nullptr) {
     return false;
   }
-  std::vector<platform::InterfaceAddress> now = platform::LocalInterfaceAddresses();
+  std::vector<platform::LocalInterface> now = platform::LocalInterfaces();
   if (SameAddresses(now, searcher->m_local_interfaces)) {
     return false;
   }

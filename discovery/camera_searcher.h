@@ -43,7 +43,7 @@ struct SocketThreadData {
   CCameraSearcher* Searcher = nullptr;
   platform::SocketHandle Socket = platform::kInvalidSocket;
   platform::Ipv4Address InterfaceAddress = 0;
-  platform::LocalInterface Link;  // the interface, looked up once for the thread's life
+  platform::LocalInterface Link;  // the interface, as it was when the thread started
   std::uint16_t Port = 0;
   platform::ManualResetEvent Started;
   platform::ManualResetEvent Stop;
@@ -67,7 +67,7 @@ class CCameraSearcher {
 
   // The interface addresses the sockets below were built for, and the same
   // addresses alone; element i of each socket array belongs to address i.
-  std::vector<platform::InterfaceAddress> m_local_interfaces;
+  std::vector<platform::LocalInterface> m_local_interfaces;
   std::vector<platform::Ipv4Address> m_local_addrs;
   std::vector<platform::SocketHandle> m_WS_DISCOVERY_socks;
   SocketThreads m_WS_DISCOVERY_threads;
