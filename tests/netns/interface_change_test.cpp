@@ -180,7 +180,8 @@ TEST_F(InterfaceChanges, EachSearchProbesTheInterfacesUpAsItStartsAndKeepsTheTab
       {"replaced", joined(UnplugSecondLink(), PlugInSecondLink()), true},
       {"unplugged", UnplugSecondLink(), false},
   };
-  std::map<std::string, std::int32_t> records;
+  std::map<std::string, std::int32_t> records = Records();  // the first camera's
+  ASSERT_EQ(records.size(), 1u);
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
     for (const std::string& command : change.commands) {
@@ -218,12 +219,11 @@ TEST_F(InterfaceChanges, EachSearchProbesTheInterfacesUpAsItStartsAndKeepsTheTab
       EXPECT_EQ(RequestsTo(1), second_camera_requests);
     }
 
-    // Both cameras stay in the table under their first Ids, whatever the links do.
-    if (records.empty()) {
-      records = Records();
-      EXPECT_EQ(records.size(), 2u);
-    }
-    EXPECT_EQ(Records(), records);
+    // Each camera stays in the table under its first Id, whatever the links do.
+    std::map<std::string, std::int32_t> now = Records();
+    records.insert(now.begin(), now.end());  // the second camera, once found
+    EXPECT_EQ(now, records);
+    EXPECT_EQ(now.size(), 2u);
   }
   EXPECT_FALSE(RefreshInterfaces(searcher)) << "nothing changed since the last search";
 }
