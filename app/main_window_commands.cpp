@@ -40,6 +40,8 @@ void CVelarionDlg::OnSearch(wxCommandEvent&) {
   SetSearchRunning(true);
   {
     wxBusyCursor waiting;
+    // A cable plugged in or a network left since the last search: its sockets follow.
+    RefreshInterfaces(m_searcher);
     {
       CameraTableLock lock(*m_searcher);
       ClearCameras(lock);

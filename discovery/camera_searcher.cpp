@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "discovery/pending_resolutions.h"
 #include "discovery/ssdp.h"
@@ -109,12 +110,12 @@ void ReceiveThread(DiscoveryMethod method, SocketThreadData* data) {
 
 void StartReceiveThread(CCameraSearcher* searcher, DiscoveryMethod method,
                         CCameraSearcher::SocketThreads& threads, SocketHandle socket,
-                        platform::Ipv4Address address, std::uint16_t port) {
+                        const platform::LocalInterface& link, std::uint16_t port) {
   auto data = std::make_unique<SocketThreadData>();
   data->Searcher = searcher;
   data->Socket = socket;
-  data->InterfaceAddress = address;
-  data->Link = platform::FindLocalInterface(address);
+  data->InterfaceAddress = link.Address;
+  data->Link = link;
   data->Port = port;
   SocketThreadData* started = data.get();
   threads.push_back(std::move(data));
@@ -141,7 +142,8 @@ void OpenMulticastProbeSockets(CCameraSearcher* searcher, DiscoveryMethod method
     platform::SetMulticastTtl(sockets[i], kMulticastTtl);
     platform::SetReceiveBufferSize(sockets[i], kDiscoveryReceiveBufferBytes);
     platform::BindSocket(sockets[i], address, port);
-    StartReceiveThread(searcher, method, threads, sockets[i], address, port);
+    StartReceiveThread(searcher, method, threads, sockets[i], searcher->m_local_interfaces[i],
+                       port);
   }
 }
 
@@ -162,8 +164,8 @@ void OpenVendorSockets(CCameraSearcher* searcher) {
       platform::DebugPrint("bind m_UDP_BROADCAST_SEND_socks failed...\n");
     }
     StartReceiveThread(searcher, DiscoveryMethod::VendorBroadcast,
-                       searcher->m_UDP_BROADCAST_threads, sockets[i], address,
-                       kVendorBroadcastPort);
+                       searcher->m_UDP_BROADCAST_threads, sockets[i],
+                       searcher->m_local_interfaces[i], kVendorBroadcastPort);
   }
 }
 
@@ -193,6 +195,49 @@ void StopReceiveThreads(CCameraSearcher::SocketThreads& threads,
   sockets.clear();
 }
 
+void UseInterfaces(CCameraSearcher* searcher, std::vector<platform::LocalInterface> interfaces) {
+  searcher->m_local_addrs.clear();
+  for (const platform::LocalInterface& entry : interfaces) {
+    searcher->m_local_addrs.push_back(entry.Address);
+  }
+  searcher->m_local_interfaces = std::move(interfaces);
+}
+
+void OpenDiscoverySockets(CCameraSearcher* searcher) {
+  std::size_t count = searcher->m_local_addrs.size();
+  searcher->m_WS_DISCOVERY_socks.assign(count, kInvalidSocket);
+  searcher->m_SSDP_socks.assign(count, kInvalidSocket);
+  searcher->m_UDP_BROADCAST_SEND_socks.assign(count, kInvalidSocket);
+
+  OpenMulticastProbeSockets(searcher, DiscoveryMethod::WsDiscovery, searcher->m_WS_DISCOVERY_socks,
+                            searcher->m_WS_DISCOVERY_threads, kWsDiscoveryPort);
+  OpenMulticastProbeSockets(searcher, DiscoveryMethod::Ssdp, searcher->m_SSDP_socks,
+                            searcher->m_SSDP_threads, kSsdpPort);
+  OpenVendorSockets(searcher);
+}
+
+// Every receive thread is told to stop before the first is waited for, so that
+// all wind down at once; a socket is closed only once its thread has ended.
+void CloseDiscoverySockets(CCameraSearcher* searcher) {
+  for (auto* threads : {&searcher->m_WS_DISCOVERY_threads, &searcher->m_SSDP_threads,
+                        &searcher->m_UDP_BROADCAST_threads}) {
+    for (auto& data : *threads) {
+      data->Stop.Set();
+    }
+  }
+  StopReceiveThreads(searcher->m_WS_DISCOVERY_threads, searcher->m_WS_DISCOVERY_socks);
+  StopReceiveThreads(searcher->m_SSDP_threads, searcher->m_SSDP_socks);
+  StopReceiveThreads(searcher->m_UDP_BROADCAST_threads, searcher->m_UDP_BROADCAST_SEND_socks);
+}
+
+// The kernel's order of the addresses plays no part: only what they are.
+bool SameAddresses(std::vector<platform::LocalInterface> a,
+                   std::vector<platform::LocalInterface> b) {
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  return a == b;
+}
+
 }  // namespace
 
 DiscoveryHandlers StandardDiscoveryHandlers() {
@@ -204,36 +249,34 @@ CCameraSearcher* CreateSearcher(const SearcherConfig& config) {
   searcher->m_host = config.Host;
   searcher->m_camera_worker = config.CameraWorker;
   searcher->m_handlers = config.Handlers;
-  searcher->m_local_addrs = platform::LocalInterfaceAddresses();
+  UseInterfaces(searcher, platform::LocalInterfaces());
   // Before any receive thread runs: the vendor threads read it for every reply.
   searcher->m_local_mac = platform::LocalAdapterHardwareAddress();
-
-  std::size_t count = searcher->m_local_addrs.size();
-  searcher->m_WS_DISCOVERY_socks.assign(count, kInvalidSocket);
-  searcher->m_SSDP_socks.assign(count, kInvalidSocket);
-  searcher->m_UDP_BROADCAST_SEND_socks.assign(count, kInvalidSocket);
-
-  OpenMulticastProbeSockets(searcher, DiscoveryMethod::WsDiscovery, searcher->m_WS_DISCOVERY_socks,
-                            searcher->m_WS_DISCOVERY_threads, kWsDiscoveryPort);
-  OpenMulticastProbeSockets(searcher, DiscoveryMethod::Ssdp, searcher->m_SSDP_socks,
-                            searcher->m_SSDP_threads, kSsdpPort);
-  OpenVendorSockets(searcher);
+  OpenDiscoverySockets(searcher);
   return searcher;
+}
+
+bool RefreshInterfaces(CCameraSearcher* searcher) {
+  if (searcher == nullptr) {
+    return false;
+  }
+  std::vector<platform::LocalInterface> now = platform::LocalInterfaces();
+  if (SameAddresses(now, searcher->m_local_interfaces)) {
+    return false;
+  }
+  // Only this thread sends on the sockets; once the receive threads have ended,
+  // nothing else touches them or the address list.
+  CloseDiscoverySockets(searcher);
+  UseInterfaces(searcher, std::move(now));
+  OpenDiscoverySockets(searcher);
+  return true;
 }
 
 void DestroySearcher(CCameraSearcher*& searcher) {
   if (searcher == nullptr) {
     return;
   }
-  for (auto* threads : {&searcher->m_WS_DISCOVERY_threads, &searcher->m_SSDP_threads,
-                        &searcher->m_UDP_BROADCAST_threads}) {
-    for (auto& data : *threads) {
-      data->Stop.Set();
-    }
-  }
-  StopReceiveThreads(searcher->m_WS_DISCOVERY_threads, searcher->m_WS_DISCOVERY_socks);
-  StopReceiveThreads(searcher->m_SSDP_threads, searcher->m_SSDP_socks);
-  StopReceiveThreads(searcher->m_UDP_BROADCAST_threads, searcher->m_UDP_BROADCAST_SEND_socks);
+  CloseDiscoverySockets(searcher);
   {
     CameraTableLock lock(*searcher);
     ClearCameras(lock);

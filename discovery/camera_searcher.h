@@ -43,7 +43,7 @@ struct SocketThreadData {
   CCameraSearcher* Searcher = nullptr;
   platform::SocketHandle Socket = platform::kInvalidSocket;
   platform::Ipv4Address InterfaceAddress = 0;
-  platform::LocalInterface Link;  // the interface, looked up once for the thread's life
+  platform::LocalInterface Link;  // the interface, as it was when the thread started
   std::uint16_t Port = 0;
   platform::ManualResetEvent Started;
   platform::ManualResetEvent Stop;
@@ -59,12 +59,15 @@ struct SearcherConfig {
 };
 
 // The discovery engine: three UDP sockets with a receive thread each per IPv4
-// interface address, the camera table and its lock. Created, probed and
-// destroyed on the main window's thread.
+// interface address, the camera table and its lock. Created, probed, brought in
+// line with the interfaces and destroyed on the main window's thread.
 class CCameraSearcher {
  public:
   using SocketThreads = std::vector<std::unique_ptr<SocketThreadData>>;
 
+  // The interface addresses the sockets below were built for, and the same
+  // addresses alone; element i of each socket array belongs to address i.
+  std::vector<platform::LocalInterface> m_local_interfaces;
   std::vector<platform::Ipv4Address> m_local_addrs;
   std::vector<platform::SocketHandle> m_WS_DISCOVERY_socks;
   SocketThreads m_WS_DISCOVERY_threads;
@@ -98,6 +101,15 @@ inline constexpr std::uint16_t kVendorBroadcastPort = 8992;
 // threads. Never fails as a whole: an interface whose socket cannot be set up
 // has fewer receive threads.
 CCameraSearcher* CreateSearcher(const SearcherConfig& config);
+
+// Called as each search starts: when the set of IPv4 interface addresses that
+// are up has changed since the sockets were built, stops the receive threads
+// (a datagram being handled is handled to the end first), closes the sockets
+// and builds both afresh for the interfaces of now. The camera table and its
+// workers are left alone. Returns whether it rebuilt; a null searcher does nothing.
+// On the main window's thread, which alone sends on the sockets, and never with
+// m_camera_lock held: a receive thread to be stopped may be waiting for it.
+bool RefreshInterfaces(CCameraSearcher* searcher);
 
 // Stops every receive thread and camera worker, frees the searcher and sets the
 // reference to null. A null reference does nothing.

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <string_view>
 
 #include "platform/socket.h"
 
@@ -19,7 +22,7 @@ namespace {
 
 constexpr std::uint16_t kDiscardPort = 9;
 
-// Walks the interface list; visit returns true to stop early.
+// Walks the interface list: its entries that have an address.
 template <typename Visit>
 void ForEachInterface(Visit visit) {
   ifaddrs* list = nullptr;
@@ -27,8 +30,8 @@ void ForEachInterface(Visit visit) {
     return;
   }
   for (ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_addr != nullptr && visit(*entry)) {
-      break;
+    if (entry->ifa_addr != nullptr) {
+      visit(*entry);
     }
   }
   ::freeifaddrs(list);
@@ -66,35 +69,62 @@ void TriggerResolution(Ipv4Address local, Ipv4Address remote) {
   CloseSocket(trigger);
 }
 
+struct Ipv4Entry {
+  LocalInterface Interface;
+  unsigned Flags = 0;
+};
+
+// Every IPv4 address of the host with its interface, from one walk of the list.
+std::vector<Ipv4Entry> Ipv4Entries() {
+  std::vector<Ipv4Entry> entries;
+  std::map<std::string, unsigned, std::less<>> indexes;  // of every link, by device name
+  ForEachInterface([&](const ifaddrs& entry) {
+    if (entry.ifa_addr->sa_family == AF_PACKET) {
+      indexes[entry.ifa_name] =
+          static_cast<unsigned>(reinterpret_cast<const sockaddr_ll*>(entry.ifa_addr)->sll_ifindex);
+    } else if (entry.ifa_addr->sa_family == AF_INET) {
+      Ipv4Entry found;
+      found.Interface.Name = entry.ifa_name;
+      found.Interface.Address =
+          reinterpret_cast<const sockaddr_in*>(entry.ifa_addr)->sin_addr.s_addr;
+      if (entry.ifa_netmask != nullptr) {
+        found.Interface.Netmask =
+            reinterpret_cast<const sockaddr_in*>(entry.ifa_netmask)->sin_addr.s_addr;
+      }
+      found.Flags = entry.ifa_flags;
+      entries.push_back(found);
+    }
+  });
+  for (Ipv4Entry& entry : entries) {
+    // An address with a label ("eth0:1") belongs to the device before the colon.
+    const std::string& name = entry.Interface.Name;
+    auto index = indexes.find(std::string_view(name).substr(0, name.find(':')));
+    if (index != indexes.end()) {
+      entry.Interface.Index = index->second;
+    }
+  }
+  return entries;
+}
+
 }  // namespace
 
-std::vector<Ipv4Address> LocalInterfaceAddresses() {
-  std::vector<Ipv4Address> addresses;
-  ForEachInterface([&](const ifaddrs& entry) {
-    if (entry.ifa_addr->sa_family == AF_INET && (entry.ifa_flags & IFF_UP) != 0 &&
-        (entry.ifa_flags & IFF_LOOPBACK) == 0) {
-      addresses.push_back(reinterpret_cast<const sockaddr_in*>(entry.ifa_addr)->sin_addr.s_addr);
+std::vector<LocalInterface> LocalInterfaces() {
+  std::vector<LocalInterface> found;
+  for (const Ipv4Entry& entry : Ipv4Entries()) {
+    if ((entry.Flags & IFF_UP) != 0 && (entry.Flags & IFF_LOOPBACK) == 0) {
+      found.push_back(entry.Interface);
     }
-    return false;
-  });
-  return addresses;
+  }
+  return found;
 }
 
 LocalInterface FindLocalInterface(Ipv4Address address) {
-  LocalInterface found;
-  ForEachInterface([&](const ifaddrs& entry) {
-    if (entry.ifa_addr->sa_family == AF_INET &&
-        reinterpret_cast<const sockaddr_in*>(entry.ifa_addr)->sin_addr.s_addr == address) {
-      found.Name = entry.ifa_name;
-      found.Address = address;
-      if (entry.ifa_netmask != nullptr) {
-        found.Netmask = reinterpret_cast<const sockaddr_in*>(entry.ifa_netmask)->sin_addr.s_addr;
-      }
-      return true;
+  for (const Ipv4Entry& entry : Ipv4Entries()) {
+    if (entry.Interface.Address == address) {
+      return entry.Interface;
     }
-    return false;
-  });
-  return found;
+  }
+  return {};
 }
 
 std::vector<std::uint8_t> KnownHardwareAddress(const LocalInterface& link, Ipv4Address remote) {
@@ -113,7 +143,7 @@ HardwareAddress LocalAdapterHardwareAddress() {
   HardwareAddress hardware{};
   ForEachInterface([&](const ifaddrs& entry) {
     if (entry.ifa_addr->sa_family != AF_PACKET || (entry.ifa_flags & IFF_LOOPBACK) != 0) {
-      return false;
+      return;
     }
     const auto* link = reinterpret_cast<const sockaddr_ll*>(entry.ifa_addr);
     HardwareAddress candidate{};
@@ -123,7 +153,6 @@ HardwareAddress LocalAdapterHardwareAddress() {
         hardware = candidate;
       }
     }
-    return false;
   });
   return hardware;
 }

@@ -13,18 +13,25 @@ namespace platform {
 
 using HardwareAddress = std::array<std::uint8_t, 6>;
 
-// The IPv4 addresses of the interfaces that are up and not loopback, in the
-// kernel's order. (The host's own name resolves to a loopback address on many
-// Linux systems, so the interfaces are enumerated instead.)
-std::vector<Ipv4Address> LocalInterfaceAddresses();
-
-// The interface that holds a local address.
+// An interface with one of its IPv4 addresses. A socket bound to the device
+// holds the interface's index, so a new interface under an old name and address
+// is another one.
 struct LocalInterface {
   std::string Name;  // empty when no interface holds the address
   Ipv4Address Address = 0;
   Ipv4Address Netmask = 0;
+  unsigned Index = 0;
+
+  friend bool operator==(const LocalInterface&, const LocalInterface&) = default;
+  friend auto operator<=>(const LocalInterface&, const LocalInterface&) = default;
 };
 
+// The interfaces that are up and not loopback, one entry per IPv4 address, in
+// the kernel's order. (The host's own name resolves to a loopback address on
+// many Linux systems, so the interfaces are enumerated instead.)
+std::vector<LocalInterface> LocalInterfaces();
+
+// The interface that holds a local address.
 LocalInterface FindLocalInterface(Ipv4Address address);
 
 // The hardware address of remote as seen from the local interface link, as the

@@ -3,24 +3,18 @@
 // two host links, ARP and all.
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "discovery/camera_cache.h"
 #include "discovery/camera_searcher.h"
-#include "discovery/ssdp.h"
-#include "discovery/vendor_broadcast.h"
-#include "discovery/ws_discovery.h"
+#include "tests/support/handled_datagrams.h"
 #include "tests/support/netns_thread.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/recording_host.h"
@@ -56,66 +50,8 @@ const std::string kEveryAnswer = R"(["vendor", "ws_discovery", "ssdp"])";
 const std::string kOversizeFaults =
     R"({"vendor_fault": "oversize", "wsd_fault": "oversize", "ssdp_fault": "oversize"})";
 
-enum class Method { Vendor, WsDiscovery, Ssdp };
+using Method = ReplyMethod;
 const std::vector<Method> kEveryMethodList = {Method::Vendor, Method::WsDiscovery, Method::Ssdp};
-
-// The datagrams that the program's handlers have dealt with, by method and
-// sender: once a camera's reply is counted, its effect on the table is done, or
-// it had none.
-class HandledDatagrams {
- public:
-  void Count(Method method, std::string_view sender) {
-    {
-      std::lock_guard lock(m_mutex);
-      ++m_counts[{method, std::string(sender)}];
-    }
-    m_changed.notify_all();
-  }
-  void Clear() {
-    std::lock_guard lock(m_mutex);
-    m_counts.clear();
-  }
-  int Of(Method method, const std::string& sender) const {
-    std::lock_guard lock(m_mutex);
-    auto found = m_counts.find({method, sender});
-    return found != m_counts.end() ? found->second : 0;
-  }
-  bool WaitFor(Method method, const std::string& sender, int count) const {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, kDeadline, [&] {
-      auto found = m_counts.find({method, sender});
-      return found != m_counts.end() && found->second >= count;
-    });
-  }
-
- private:
-  mutable std::mutex m_mutex;
-  mutable std::condition_variable m_changed;
-  std::map<std::pair<Method, std::string>, int> m_counts;
-};
-
-HandledDatagrams g_handled;
-
-// The program's own handlers, each call counted after it returned.
-DiscoveryHandlers CountingStandardHandlers() {
-  DiscoveryHandlers handlers;
-  handlers.WsDiscovery = [](const SenderMacLookup& mac, std::string_view sender,
-                            CCameraSearcher* searcher, std::string_view text) {
-    HandleWsDiscoveryReply(mac, sender, searcher, text);
-    g_handled.Count(Method::WsDiscovery, sender);
-  };
-  handlers.Ssdp = [](const SenderMacLookup& mac, std::string_view text, std::string_view sender,
-                     CCameraSearcher* searcher) {
-    HandleSsdpReply(mac, text, sender, searcher);
-    g_handled.Count(Method::Ssdp, sender);
-  };
-  handlers.Broadcast = [](std::string_view sender, std::span<const std::uint8_t> buffer,
-                          CCameraSearcher* searcher) {
-    HandleBroadcastReply(sender, buffer, searcher);
-    g_handled.Count(Method::Vendor, sender);
-  };
-  return handlers;
-}
 
 std::string UuidOf(const LabPeer& camera) {
   std::string uuid = "1419D68A-1DDF-11BF-A10F-";

@@ -34,6 +34,8 @@ Lab CurrentLab() {
   if (addresses == nullptr) {
     return lab;
   }
+  const char* switch_netns = std::getenv("VELARION_LAB_SWITCH");
+  lab.Switch = switch_netns != nullptr ? switch_netns : "";
   lab.HostAddresses = Split(addresses, ' ');
   for (const std::string& peer : Split(peers != nullptr ? peers : "", ';')) {
     std::vector<std::string> fields = Split(peer, ',');

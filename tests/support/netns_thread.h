@@ -15,6 +15,7 @@ struct LabPeer {
 };
 
 struct Lab {
+  std::string Switch;  // the namespace whose bridge brN is link N
   std::vector<std::string> HostAddresses;
   std::vector<LabPeer> Peers;
 };

@@ -25,7 +25,9 @@ FILE is JSON: {"cameras": [{"link": 0, "address": "10.77.1.20", "mac": "02:..",
 is required.
 
 COMMAND sees the lab in its environment:
-  VELARION_LAB_HOST       host namespace name
+  VELARION_LAB_HOST       host namespace name; its interface on link N is lanN
+  VELARION_LAB_SWITCH     switch namespace name; link N is its bridge brN, which
+                          holds hN, the other end of the host's lanN
   VELARION_LAB_HOST_ADDRESSES  the host's link addresses, space-separated, link order
   VELARION_LAB_PEERS      peers as "netns,address,link,mac" joined by ";" (plain
                           peers first, then the cameras in their order)
@@ -144,11 +146,13 @@ class Lab:
         return peer
 
     def describe(self):
-        return {"host": self.host, "host_addresses": self.host_addresses, "peers": self.peers}
+        return {"host": self.host, "switch": self.switch, "host_addresses": self.host_addresses,
+                "peers": self.peers}
 
     def environment(self, lab_file):
         env = dict(os.environ)
         env["VELARION_LAB_HOST"] = self.host
+        env["VELARION_LAB_SWITCH"] = self.switch
         env["VELARION_LAB_HOST_ADDRESSES"] = " ".join(self.host_addresses)
         env["VELARION_LAB_PEERS"] = ";".join(
             f"{p['netns']},{p['address']},{p['link']},{p['mac']}" for p in self.peers)
