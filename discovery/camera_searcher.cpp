@@ -204,7 +204,7 @@ CCameraSearcher* CreateSearcher(const SearcherConfig& config) {
   searcher->m_host = config.Host;
   searcher->m_camera_worker = config.CameraWorker;
   searcher->m_handlers = config.Handlers;
-  searcher->m_local_addrs = platform::LocalInterfaceAddresses();
+  searcher->m_local_addrs = SearchedInterfaceAddresses(config.InterfaceNames);
   // Before any receive thread runs: the vendor threads read it for every reply.
   searcher->m_local_mac = platform::LocalAdapterHardwareAddress();
 
@@ -229,6 +229,7 @@ void DestroySearcher(CCameraSearcher*& searcher) {
                         &searcher->m_UDP_BROADCAST_threads}) {
     for (auto& data : *threads) {
       data->Stop.Set();
+      platform::InterruptWaits(data->Socket);  // rather than the end of its 1 s wait
     }
   }
   StopReceiveThreads(searcher->m_WS_DISCOVERY_threads, searcher->m_WS_DISCOVERY_socks);
@@ -251,4 +252,26 @@ void SendProbes(CCameraSearcher* searcher) {
                      kWsDiscoveryPort);
   SendMulticastProbe(searcher, searcher->m_SSDP_socks, kMSearchRequest, kSsdpPort);
   SendBroadcast(searcher, kBroadcastTarget, kSearchRequestPayload);
+}
+
+std::vector<platform::Ipv4Address> SearchedInterfaceAddresses(
+    const std::vector<std::string>& names) {
+  if (names.empty()) {
+    return platform::LocalInterfaceAddresses();
+  }
+  std::vector<platform::Ipv4Address> addresses;
+  for (const platform::LocalInterface& link : platform::LocalInterfaces()) {
+    if (std::find(names.begin(), names.end(), link.Name) != names.end()) {
+      addresses.push_back(link.Address);
+    }
+  }
+  return addresses;
+}
+
+CCameraSearcher* CreateTableOnlySearcher(const SearcherConfig& config) {
+  auto* searcher = new CCameraSearcher;
+  searcher->m_host = config.Host;
+  searcher->m_camera_worker = config.CameraWorker;
+  searcher->m_handlers = config.Handlers;
+  return searcher;
 }

@@ -56,6 +56,8 @@ struct SearcherConfig {
   CameraTableHost* Host = nullptr;          // the main window
   CameraWorkerProc CameraWorker = nullptr;  // body of each camera's worker
   DiscoveryHandlers Handlers = StandardDiscoveryHandlers();
+  // The interfaces to search, by name; empty for every interface that is up.
+  std::vector<std::string> InterfaceNames{};
 };
 
 // The discovery engine: three UDP sockets with a receive thread each per IPv4
@@ -106,3 +108,12 @@ void DestroySearcher(CCameraSearcher*& searcher);
 // Sends one WS-Discovery probe, one M-SEARCH and one vendor search request on
 // every interface. A null searcher does nothing.
 void SendProbes(CCameraSearcher* searcher);
+
+// The addresses of the interfaces that are up, not loopback and named in names
+// (all of them when names is empty), in the kernel's order.
+std::vector<platform::Ipv4Address> SearchedInterfaceAddresses(
+    const std::vector<std::string>& names);
+
+// A searcher with its camera table alone: no interfaces, sockets or receive
+// threads, for reading a cache file without searching. DestroySearcher ends it.
+CCameraSearcher* CreateTableOnlySearcher(const SearcherConfig& config);

@@ -80,6 +80,24 @@ std::vector<Ipv4Address> LocalInterfaceAddresses() {
   return addresses;
 }
 
+std::vector<LocalInterface> LocalInterfaces() {
+  std::vector<LocalInterface> links;
+  ForEachInterface([&](const ifaddrs& entry) {
+    if (entry.ifa_addr->sa_family == AF_INET && (entry.ifa_flags & IFF_UP) != 0 &&
+        (entry.ifa_flags & IFF_LOOPBACK) == 0) {
+      LocalInterface link;
+      link.Name = entry.ifa_name;
+      link.Address = reinterpret_cast<const sockaddr_in*>(entry.ifa_addr)->sin_addr.s_addr;
+      if (entry.ifa_netmask != nullptr) {
+        link.Netmask = reinterpret_cast<const sockaddr_in*>(entry.ifa_netmask)->sin_addr.s_addr;
+      }
+      links.push_back(link);
+    }
+    return false;
+  });
+  return links;
+}
+
 LocalInterface FindLocalInterface(Ipv4Address address) {
   LocalInterface found;
   ForEachInterface([&](const ifaddrs& entry) {

@@ -27,6 +27,10 @@ struct LocalInterface {
 
 LocalInterface FindLocalInterface(Ipv4Address address);
 
+// Every IPv4 address of an interface that is up and not loopback, with its
+// interface, in the kernel's order (an interface with two addresses comes twice).
+std::vector<LocalInterface> LocalInterfaces();
+
 // The hardware address of remote as seen from the local interface link, as the
 // kernel's neighbour table holds it now; empty when it is not there. Never waits.
 std::vector<std::uint8_t> KnownHardwareAddress(const LocalInterface& link, Ipv4Address remote);
