@@ -285,6 +285,7 @@ class CameraInfoWorker {
       ++m_query;
       m_phase = InfoPhase::Connect;
     } else {
+      ReportCameraDetailsRead(m_record.Searcher, m_record.Id);
       m_query = 0;
       m_monitor_pass = 0;
       m_phase = InfoPhase::Monitor;

@@ -62,7 +62,7 @@ bool LoadCameraCache(CCameraSearcher* searcher, const std::string& path) {
   return true;
 }
 
-void SaveCameraCache(CCameraSearcher* searcher, const std::string& path) {
+bool SaveCameraCache(CCameraSearcher* searcher, const std::string& path) {
   std::vector<unsigned char> bytes;
   {
     CameraTableLock lock(*searcher);
@@ -71,7 +71,7 @@ void SaveCameraCache(CCameraSearcher* searcher, const std::string& path) {
     if (searcher->m_cameras.size() < searcher->m_cache_file_records) {
       platform::DebugPrint("cache file kept: it holds %zu cameras, the table %zu\n",
                            searcher->m_cache_file_records, searcher->m_cameras.size());
-      return;
+      return true;
     }
     auto count = static_cast<std::uint16_t>(searcher->m_cameras.size());
     bytes.reserve(2 + count * sizeof(CameraInfo));
@@ -86,7 +86,9 @@ void SaveCameraCache(CCameraSearcher* searcher, const std::string& path) {
   if (int error = platform::ReplaceFileAtomically(path, bytes); error != 0) {
     std::fprintf(stderr, "Velarion: the camera cache %s was not saved: %s\n", path.c_str(),
                  std::strerror(error));
+    return false;
   }
+  return true;
 }
 
 std::string CameraCachePath(std::string_view program_path) {

@@ -17,8 +17,8 @@ bool LoadCameraCache(CCameraSearcher* searcher, const std::string& path);
 // one is complete. A file that cannot be written is reported in one line on
 // standard error, with the reason. Until a search clears the table, a table
 // holding fewer cameras than the loaded file held (a file beyond kMaxCameras) is
-// not saved, so that file is not cut.
-void SaveCameraCache(CCameraSearcher* searcher, const std::string& path);
+// not saved, so that file is not cut. Returns false when the file could not be written.
+bool SaveCameraCache(CCameraSearcher* searcher, const std::string& path);
 
 // The cache file beside the program: the program's path cut after the last "."
 // of its file name, followed by "cache" (".../Prog.exe" gives ".../Prog.cache").

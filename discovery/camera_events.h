@@ -35,6 +35,10 @@ class CameraTableHost {
   virtual std::int32_t SelectedCameraId() = 0;
   // True from the start of a search until its dialog has closed and the cache was saved.
   virtual bool IsSearchRunning() = 0;
+  // All ten details of the camera have been read, by its worker or from its
+  // vendor search reply. The main window has no use for it; a caller that waits
+  // for the details (the terminal program) does.
+  virtual void CameraDetailsRead(std::int32_t /*id*/) {}
 
  protected:
   ~CameraTableHost() = default;

@@ -223,6 +223,7 @@ void CloseDiscoverySockets(CCameraSearcher* searcher) {
                         &searcher->m_UDP_BROADCAST_threads}) {
     for (auto& data : *threads) {
       data->Stop.Set();
+      platform::InterruptWaits(data->Socket);  // rather than the end of its 1 s wait
     }
   }
   StopReceiveThreads(searcher->m_WS_DISCOVERY_threads, searcher->m_WS_DISCOVERY_socks);
@@ -249,7 +250,8 @@ CCameraSearcher* CreateSearcher(const SearcherConfig& config) {
   searcher->m_host = config.Host;
   searcher->m_camera_worker = config.CameraWorker;
   searcher->m_handlers = config.Handlers;
-  UseInterfaces(searcher, platform::LocalInterfaces());
+  searcher->m_interface_names = config.InterfaceNames;
+  UseInterfaces(searcher, SearchedInterfaces(searcher->m_interface_names));
   // Before any receive thread runs: the vendor threads read it for every reply.
   searcher->m_local_mac = platform::LocalAdapterHardwareAddress();
   OpenDiscoverySockets(searcher);
@@ -260,7 +262,7 @@ bool RefreshInterfaces(CCameraSearcher* searcher) {
   if (searcher == nullptr) {
     return false;
   }
-  std::vector<platform::LocalInterface> now = platform::LocalInterfaces();
+  std::vector<platform::LocalInterface> now = SearchedInterfaces(searcher->m_interface_names);
   if (SameAddresses(now, searcher->m_local_interfaces)) {
     return false;
   }
@@ -294,4 +296,22 @@ void SendProbes(CCameraSearcher* searcher) {
                      kWsDiscoveryPort);
   SendMulticastProbe(searcher, searcher->m_SSDP_socks, kMSearchRequest, kSsdpPort);
   SendBroadcast(searcher, kBroadcastTarget, kSearchRequestPayload);
+}
+
+std::vector<platform::LocalInterface> SearchedInterfaces(const std::vector<std::string>& names) {
+  std::vector<platform::LocalInterface> interfaces = platform::LocalInterfaces();
+  if (!names.empty()) {
+    std::erase_if(interfaces, [&](const platform::LocalInterface& link) {
+      return std::find(names.begin(), names.end(), link.Name) == names.end();
+    });
+  }
+  return interfaces;
+}
+
+CCameraSearcher* CreateTableOnlySearcher(const SearcherConfig& config) {
+  auto* searcher = new CCameraSearcher;
+  searcher->m_host = config.Host;
+  searcher->m_camera_worker = config.CameraWorker;
+  searcher->m_handlers = config.Handlers;
+  return searcher;
 }

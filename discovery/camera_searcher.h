@@ -56,6 +56,8 @@ struct SearcherConfig {
   CameraTableHost* Host = nullptr;          // the main window
   CameraWorkerProc CameraWorker = nullptr;  // body of each camera's worker
   DiscoveryHandlers Handlers = StandardDiscoveryHandlers();
+  // The interfaces to search, by name; empty for every interface that is up.
+  std::vector<std::string> InterfaceNames{};
 };
 
 // The discovery engine: three UDP sockets with a receive thread each per IPv4
@@ -65,6 +67,7 @@ class CCameraSearcher {
  public:
   using SocketThreads = std::vector<std::unique_ptr<SocketThreadData>>;
 
+  std::vector<std::string> m_interface_names;  // those searched; all when empty
   // The interface addresses the sockets below were built for, and the same
   // addresses alone; element i of each socket array belongs to address i.
   std::vector<platform::LocalInterface> m_local_interfaces;
@@ -118,3 +121,11 @@ void DestroySearcher(CCameraSearcher*& searcher);
 // Sends one WS-Discovery probe, one M-SEARCH and one vendor search request on
 // every interface. A null searcher does nothing.
 void SendProbes(CCameraSearcher* searcher);
+
+// The interfaces that are up, not loopback and named in names (all of them
+// when names is empty), one entry per IPv4 address, in the kernel's order.
+std::vector<platform::LocalInterface> SearchedInterfaces(const std::vector<std::string>& names);
+
+// A searcher with its camera table alone: no interfaces, sockets or receive
+// threads, for reading a cache file without searching. DestroySearcher ends it.
+CCameraSearcher* CreateTableOnlySearcher(const SearcherConfig& config);

@@ -78,6 +78,10 @@ void PostCameraNotify(CCameraSearcher* searcher, CameraNotifyCode code, std::int
   searcher->m_host->PostCameraNotify(code, id);
 }
 
+void ReportCameraDetailsRead(CCameraSearcher* searcher, std::int32_t id) {
+  searcher->m_host->CameraDetailsRead(id);
+}
+
 std::int32_t AddCamera(CameraTableLock& lock, const CameraInfo* info, bool selected) {
   if (info == nullptr) {
     return 0;

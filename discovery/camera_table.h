@@ -113,6 +113,8 @@ std::vector<std::int32_t> CamerasAtSharedAddresses(CameraTableLock& lock);
 
 // Posts WM_CAMERA_NOTIFY to the searcher's main window.
 void PostCameraNotify(CCameraSearcher* searcher, CameraNotifyCode code, std::int32_t id);
+// Tells the searcher's host that the camera's ten details have been read.
+void ReportCameraDetailsRead(CCameraSearcher* searcher, std::int32_t id);
 
 // Starts the record's worker and waits until it runs. When no thread can be
 // started the record has no worker: it is left as one whose worker has ended

@@ -141,6 +141,7 @@ void FillRecord(CCameraSearcher* searcher, MySearchResult& record, std::string_v
   SetFieldText(info.Gateway, reply.Gateway);
   SetFieldText(info.DnsIp1, reply.DnsIp1);
   SetFieldText(info.DnsIp2, reply.DnsIp2);
+  ReportCameraDetailsRead(searcher, record.Id);
 }
 
 }  // namespace

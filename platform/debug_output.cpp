@@ -1,13 +1,27 @@
 #include "platform/debug_output.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
 namespace platform {
 
+namespace {
+
+std::atomic<bool> g_debug_output_enabled{true};
+
+}  // namespace
+
+void SetDebugOutputEnabled(bool enabled) {
+  g_debug_output_enabled = enabled;
+}
+
 void DebugPrint(const char* format, ...) {
+  if (!g_debug_output_enabled) {
+    return;
+  }
   char message[1024];
   va_list args;
   va_start(args, format);

@@ -67,6 +67,14 @@ void CloseSocket(SocketHandle& socket) {
   }
 }
 
+void InterruptWaits(SocketHandle socket) {
+  if (socket != kInvalidSocket) {
+    // Also on a UDP socket, which has no connection to shut down (the call then
+    // reports ENOTCONN), the kernel marks it shut and wakes every poll on it.
+    ::shutdown(socket, SHUT_RDWR);
+  }
+}
+
 bool SetReuseAddress(SocketHandle socket, bool enable) {
   return SetOption(socket, SOL_SOCKET, SO_REUSEADDR, int{enable});
 }

@@ -27,6 +27,9 @@ SocketHandle CreateUdpSocket();
 SocketHandle CreateTcpSocket(bool* short_of_resources = nullptr);
 // Closes a valid socket and marks the handle invalid; an invalid handle is left alone.
 void CloseSocket(SocketHandle& socket);
+// Ends at once every wait for data on a socket that is about to be closed: from
+// then on it reads as closed. An invalid handle is left alone.
+void InterruptWaits(SocketHandle socket);
 
 bool SetReuseAddress(SocketHandle socket, bool enable);
 bool SetBroadcast(SocketHandle socket, bool enable);

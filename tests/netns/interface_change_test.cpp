@@ -72,6 +72,9 @@ class InterfaceChanges : public testing::Test {
     ASSERT_EQ(lab.Peers.size(), 2u);
     ASSERT_FALSE(lab.Switch.empty());
     g_handled.Clear();
+    // An earlier test's tear-down let its datagram go.
+    g_held.Holding.Reset();
+    g_held.Released.Reset();
     host.search_running = true;
   }
   void TearDown() override {

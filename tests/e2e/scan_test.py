@@ -1,0 +1,324 @@
+"""velarion-scan end to end: the real program in a lab of simulated cameras on
+two links (run through tools/netlab/netlab.py with scan_cameras.json).
+
+VELARION_SCAN names the program. Every camera accepts only the credential that
+the test writes into a private configuration folder, so details that arrive
+prove the credential was read as the main window reads it.
+"""
+
+import base64
+import csv
+import io
+import json
+import os
+import select
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "camera_sim"))
+import sim_client  # noqa: E402
+
+PROGRAM = os.environ.get("VELARION_SCAN", "velarion-scan")
+USER, PASSWORD = "operator", "Pa55:w0rd-x"
+RECORD_SIZE = 1400
+VENDOR_ID = bytes.fromhex("1419D68A1DDF11BFA10F")
+SPARE = 3  # the camera that takes set-network messages; it keeps its address
+DETAIL_KEYS = ("name", "model", "serial_number", "firmware_version", "dhcp", "net_ip",
+               "net_mask", "gateway", "dns1", "dns2")
+
+
+def host_link_macs():
+    """The hardware addresses of the lab host's links, as vendor packets carry them."""
+    macs = set()
+    for name in os.listdir("/sys/class/net"):
+        if name != "lo":
+            with open(f"/sys/class/net/{name}/address") as address:
+                macs.add(bytes.fromhex(address.read().strip().replace(":", "")))
+    return macs
+
+
+def read_lines(stream, count, timeout):
+    """What stream brings until it has brought count lines or timeout seconds have passed."""
+    deadline = time.monotonic() + timeout
+    data = b""
+    while data.count(b"\n") < count:
+        remaining = deadline - time.monotonic()
+        if remaining <= 0 or not select.select([stream], [], [], remaining)[0]:
+            break
+        chunk = os.read(stream.fileno(), 4096)
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+def text_field(block, offset, width):
+    return block[offset:offset + width].split(b"\0", 1)[0].decode("utf-8")
+
+
+def cache_records(path):
+    """The count and the camera blocks of a cache file, decoded by their offsets."""
+    with open(path, "rb") as cache:
+        data = cache.read()
+    (count,) = struct.unpack_from("<H", data)
+    records = []
+    for i in range(count):
+        block = data[2 + i * RECORD_SIZE: 2 + (i + 1) * RECORD_SIZE]
+        records.append({
+            "address": text_field(block, 0, 16), "port": struct.unpack_from("<i", block, 16)[0],
+            "mac": text_field(block, 20, 18), "uuid": text_field(block, 38, 256),
+            "name": text_field(block, 294, 256), "model": text_field(block, 550, 256),
+            "serial_number": text_field(block, 806, 256),
+            "firmware_version": text_field(block, 1062, 256), "dhcp": block[1318] == 1,
+            "net_ip": text_field(block, 1319, 16), "net_mask": text_field(block, 1335, 16),
+            "gateway": text_field(block, 1351, 16), "dns1": text_field(block, 1367, 16),
+            "dns2": text_field(block, 1383, 16)})
+    return len(data), count, records
+
+
+class ScanTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.cameras = sim_client.checked({"op": "list"})["cameras"]
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="velarion-scan-")
+        credential = os.path.join(self.folder, "velarion", "credential")
+        os.makedirs(os.path.dirname(credential))
+        with open(os.open(credential, os.O_WRONLY | os.O_CREAT, 0o600), "w") as file:
+            file.write(f"{USER}\n{PASSWORD}\n")
+        self.env = dict(os.environ, XDG_CONFIG_HOME=self.folder)
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def scan(self, *args):
+        result = subprocess.run([PROGRAM, *args], env=self.env, capture_output=True, timeout=60)
+        for stream in (result.stdout, result.stderr):
+            self.assertNotIn(PASSWORD.encode(), stream)
+        return result
+
+    def expected(self, on_links=(0, 1), details=True):
+        """What the simulator says of its cameras, keyed by MAC, as the program prints it."""
+        cameras = {}
+        for camera in self.cameras:
+            if camera["link"] not in on_links:
+                continue
+            state = sim_client.checked({"op": "settings", "camera": camera["index"]})
+            options, settings = state["options"], state["settings"]
+            entry = {"address": camera["address"], "port": camera["web_port"],
+                     "mac": camera["mac"], "uuid": camera["uuid"]}
+            if details:
+                entry.update({
+                    "name": options["name"], "model": options["model"],
+                    "serial_number": options["serial"], "firmware_version": options["version"],
+                    "dhcp": settings["dhcpenable"] == 1, "net_ip": settings["netip"],
+                    "net_mask": settings["netmask"], "gateway": settings["gateway"],
+                    "dns1": settings["dnsip1"], "dns2": settings["dnsip2"]})
+            cameras[camera["mac"]] = entry
+        return cameras
+
+    def counts(self, camera):
+        return sim_client.checked({"op": "counts", "camera": camera["index"]})["counts"]
+
+    def clear_counts(self):
+        for camera in self.cameras:
+            sim_client.checked({"op": "counts", "camera": camera["index"], "clear": True})
+
+    def probes_heard(self, camera):
+        counts = self.counts(camera)
+        return (counts["vendor"]["search"], counts["ws_discovery"]["probe"],
+                counts["ssdp"]["msearch"])
+
+    def spare_datagrams(self):
+        return [base64.b64decode(d) for d in sim_client.checked(
+            {"op": "datagrams", "camera": SPARE, "clear": True})["datagrams"]]
+
+    # --- readers of the three formats -----------------------------------------
+
+    def read_table(self, text, details):
+        lines = text.splitlines()
+        header, rows, summary = lines[0], lines[1:-1], lines[-1]
+        self.assertEqual(header.split(), ["ADDRESS", "PORT", "MAC"] +
+                         (["NAME", "MODEL", "SERIAL", "FIRMWARE"] if details else []))
+        cameras = {}
+        for row in rows:
+            address, port, mac = row.split()[:3]
+            cameras[mac] = {"address": address, "port": int(port), "mac": mac, "line": row}
+        return cameras, summary
+
+    @staticmethod
+    def read_csv(text):
+        cameras = {}
+        for row in csv.DictReader(io.StringIO(text, newline="")):
+            row["port"] = int(row["port"])
+            if "dhcp" in row:
+                row["dhcp"] = row["dhcp"] == "1"
+            cameras[row["mac"]] = row
+        return cameras
+
+    @staticmethod
+    def read_json(text):
+        return {camera["mac"]: camera for camera in json.loads(text)}
+
+    # --- tests ----------------------------------------------------------------
+
+    def test_each_format_gives_the_simulators_cameras_and_details(self):
+        for details in (False, True):
+            expected = self.expected(details=details)
+            for form in ("table", "csv", "json"):
+                with self.subTest(format=form, details=details):
+                    result = self.scan("--time", "2", "--format", form,
+                                       *(["--details"] if details else []))
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stderr, b"")
+                    text = result.stdout.decode("utf-8")
+                    if form == "table":
+                        found, summary = self.read_table(text, details)
+                        self.assertEqual(summary, f"5 cameras found in 2.0 s" +
+                                         (", details of 5 read" if details else ""))
+                        for mac, camera in expected.items():
+                            self.assertEqual(found[mac]["address"], camera["address"])
+                            self.assertEqual(found[mac]["port"], camera["port"])
+                            for key in ("name", "model", "serial_number", "firmware_version"):
+                                if details:
+                                    self.assertIn(camera[key], found[mac]["line"])
+                        self.assertEqual(sorted(found), sorted(expected))
+                    else:
+                        self.assertTrue(form != "csv" or "\r\n" in text)
+                        found = self.read_csv(text) if form == "csv" else self.read_json(text)
+                        self.assertEqual(found, expected)
+
+    def test_table_prints_cameras_as_they_answer_and_ctrl_c_ends_the_search(self):
+        started = time.monotonic()
+        program = subprocess.Popen([PROGRAM, "--time", "60", "--format", "table"], env=self.env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            # The header and a line per camera, long before the search time is up.
+            printed = read_lines(program.stdout, 1 + len(self.cameras), timeout=20)
+            self.assertEqual(printed.count(b"\n"), 1 + len(self.cameras), printed)
+            program.send_signal(signal.SIGINT)
+            rest, errors = program.communicate(timeout=10)
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.communicate()
+        self.assertEqual(program.returncode, 0, errors)
+        self.assertEqual(errors, b"")
+        self.assertLess(time.monotonic() - started, 30)
+        found, summary = self.read_table((printed + rest).decode(), details=False)
+        self.assertEqual(sorted(found), sorted(self.expected(details=False)))
+        self.assertRegex(summary, r"^5 cameras found in \d+\.\d s \(interrupted\)$")
+
+    def test_interface_limits_the_probes_to_its_link(self):
+        for searched, silent in (("lan0", 1), ("lan1", 0)):
+            with self.subTest(interface=searched):
+                self.clear_counts()
+                result = self.scan("--interface", searched, "--time", "1", "--format", "json")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                on_link = 1 - silent
+                self.assertEqual(self.read_json(result.stdout),
+                                 self.expected(on_links=(on_link,), details=False))
+                for camera in self.cameras:
+                    heard = self.probes_heard(camera)
+                    if camera["link"] == silent:
+                        self.assertEqual(heard, (0, 0, 0), camera["mac"])
+                    else:
+                        self.assertTrue(all(heard), camera["mac"])
+
+    def test_cache_file_holds_the_search_and_reads_back_identically(self):
+        path = os.path.join(self.folder, "site.cache")
+        searched = self.scan("--time", "1", "--details", "--format", "json", "--cache", path)
+        self.assertEqual(searched.returncode, 0, searched.stderr)
+        printed = json.loads(searched.stdout)
+
+        length, count, records = cache_records(path)
+        self.assertEqual((length, count), (2 + RECORD_SIZE * 5, 5))
+        self.assertEqual(records, printed)  # same cameras, same order, every field
+
+        read = self.scan("--read-cache", path, "--details", "--format", "json")
+        self.assertEqual(read.returncode, 0, read.stderr)
+        self.assertEqual(read.stdout, searched.stdout)
+
+    def test_set_network_puts_the_vendor_message_on_the_wire(self):
+        spare = self.cameras[SPARE]
+        cases = [
+            (["--dhcp"], 1, ["0.0.0.0"] * 5),
+            (["--static", "10.77.1.13/24", "--gateway", "10.77.1.1"],
+             0, ["10.77.1.13", "255.255.255.0", "10.77.1.1", "0.0.0.0", "0.0.0.0"]),
+            (["--static", "10.77.1.13/20", "--gateway", "10.77.1.1", "--dns", "10.77.1.2",
+              "--dns", "10.77.1.3"],
+             0, ["10.77.1.13", "255.255.240.0", "10.77.1.1", "10.77.1.2", "10.77.1.3"]),
+        ]
+        self.spare_datagrams()
+        for args, dhcp, addresses in cases:
+            with self.subTest(args=args):
+                result = self.scan("--set-network", spare["mac"].lower(), *args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(spare["mac"].encode(), result.stdout)
+                datagrams = self.spare_datagrams()
+                self.assertEqual(len(datagrams), 1)
+                packet = datagrams[0]
+                self.assertEqual(packet[:16], VENDOR_ID + bytes.fromhex(spare["mac"].replace(
+                    ":", "")))
+                self.assertIn(packet[16:22], host_link_macs())
+                # 02 02 and the DHCP flag, then each address after its tag 02 03 to 02 07.
+                payload = bytes([2, 2, dhcp]) + b"".join(
+                    bytes([2, 3 + i]) + socket.inet_aton(address)
+                    for i, address in enumerate(addresses))
+                self.assertEqual(packet[22:], len(payload).to_bytes(2, "big") + payload)
+
+    def test_bad_arguments_end_with_status_2_and_send_nothing(self):
+        spare = self.cameras[SPARE]["mac"]
+        cases = [
+            ["--time", "0"],
+            ["--format", "xml"],
+            ["--frmat", "csv"],
+            ["--read-cache"],
+            ["--set-network", "FF:FF:FF:FF:FF:FF", "--dhcp"],
+            ["--set-network", spare, "--static", "10.77.1.300/24", "--gateway", "10.77.1.1"],
+            ["--set-network", spare, "--static", "10.77.1.13/24"],
+            ["--set-network", spare, "--dhcp", "--format", "csv"],
+        ]
+        self.clear_counts()
+        self.spare_datagrams()
+        for args in cases:
+            with self.subTest(args=args):
+                result = self.scan(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, b"")
+                lines = result.stderr.decode().splitlines()
+                self.assertTrue(lines[0].startswith("velarion-scan: "), lines[0])
+                self.assertTrue(lines[1].startswith("Usage: velarion-scan"), lines)
+        self.assertEqual(self.spare_datagrams(), [])
+        for camera in self.cameras:
+            self.assertEqual(self.probes_heard(camera), (0, 0, 0))
+
+    def test_errors_end_with_status_1_and_one_line(self):
+        missing = os.path.join(self.folder, "missing.cache")
+        unwritable = os.path.join(self.folder, "no-such-folder", "site.cache")
+        cases = [
+            (["--interface", "eth9"], "no usable interface eth9"),
+            (["--read-cache", missing], "cannot read the cache file " + missing),
+            (["--time", "1", "--format", "csv", "--cache", unwritable], unwritable),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                result = self.scan(*args)
+                self.assertEqual(result.returncode, 1)
+                lines = result.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn(message, lines[0])
+        # The search itself worked: its cameras are printed although the file was not written.
+        self.assertEqual(len(self.read_csv(result.stdout.decode())), 5)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,106 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scan/camera_output.h"
+
+namespace {
+
+CameraInfo Camera(const char* ip, int port, const char* mac, std::string_view name) {
+  CameraInfo info = EmptyCameraInfo();
+  SetFieldText(info.IpAddress, ip);
+  info.WebPort = port;
+  SetFieldText(info.MacAddress, mac);
+  SetFieldText(info.Uuid, std::string("1419D68A-1DDF-11BF-A10F-") + "001B2C3D4E5F");
+  SetFieldText(info.Name, name);
+  SetFieldText(info.Model, "IPC-2100");
+  SetFieldText(info.SerialNumber, "SN1");
+  SetFieldText(info.FirmwareVersion, "V1.0.0");
+  info.DhcpEnable = 1;
+  SetFieldText(info.NetIp, "10.0.0.5");
+  SetFieldText(info.NetMask, "255.255.255.0");
+  SetFieldText(info.Gateway, "10.0.0.1");
+  SetFieldText(info.DnsIp1, "10.0.0.1");
+  SetFieldText(info.DnsIp2, "0.0.0.0");
+  return info;
+}
+
+TEST(ScanOutput, CameraTextIsUtf8WhereValidAndLatin1Otherwise) {
+  struct Case {
+    std::string Bytes;
+    std::string Utf8;
+  };
+  const Case cases[] = {
+      {"Lobby", "Lobby"},
+      {"Caf\xC3\xA9", "Caf\xC3\xA9"},                // valid UTF-8 stays
+      {"Caf\xE9", "Caf\xC3\xA9"},                    // Latin-1 e acute
+      {"\xC3\xA9\xE9", "\xC3\x83\xC2\xA9\xC3\xA9"},  // one bad byte: all of it is Latin-1
+      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},              // overlong "/"
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},  // a surrogate
+      {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},  // past U+10FFFF
+      {"\xE2\x82", "\xC3\xA2\xC2\x82"},                          // cut short
+      {"\xF0\x9F\x93\xB7", "\xF0\x9F\x93\xB7"},                  // a four-byte character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    EXPECT_EQ(Utf8Text(c.Bytes), c.Utf8);
+  }
+}
+
+TEST(ScanOutput, TableLinesKeepTheirColumnsAndShowNoControlCharacters) {
+  EXPECT_EQ(TableHeader(false), "ADDRESS          PORT   MAC\n");
+  EXPECT_EQ(TableLine(Camera("10.0.0.5", 8080, "00:1B:2C:3D:4E:5F", "Lobby"), false),
+            "10.0.0.5         8080   00:1B:2C:3D:4E:5F\n");
+  EXPECT_EQ(TableHeader(true),
+            "ADDRESS          PORT   MAC                NAME              MODEL         SERIAL"
+            "            FIRMWARE\n");
+  // "Café" is four characters wide; the escape sequence, the line break and the
+  // C1 control (U+009B, a terminal's one-byte CSI) become "?".
+  EXPECT_EQ(
+      TableLine(Camera("10.0.0.5", 80, "00:1B:2C:3D:4E:5F", "Caf\xC3\xA9\x1B[2J\n\xC2\x9B"), true),
+      "10.0.0.5         80     00:1B:2C:3D:4E:5F  Caf\xC3\xA9?[2J??        IPC-2100      "
+      "SN1               V1.0.0\n");
+  CameraInfo undetailed = Camera("10.0.0.6", 80, "00:1B:2C:3D:4E:60", "");
+  SetFieldText(undetailed.FirmwareVersion, "");
+  EXPECT_EQ(TableLine(undetailed, true),
+            "10.0.0.6         80     00:1B:2C:3D:4E:60  -                 IPC-2100      SN1      "
+            "         -\n");
+}
+
+TEST(ScanOutput, CsvQuotesOnlyWhatNeedsIt) {
+  std::vector<CameraInfo> cameras = {
+      Camera("10.0.0.5", 80, "00:1B:2C:3D:4E:5F", "Gate \"North\", east"),
+      Camera("10.0.0.6", 8080, "00:1B:2C:3D:4E:60", "Line\r\nbreak"),
+  };
+  EXPECT_EQ(CsvDocument(cameras, false),
+            "address,port,mac,uuid\r\n"
+            "10.0.0.5,80,00:1B:2C:3D:4E:5F,1419D68A-1DDF-11BF-A10F-001B2C3D4E5F\r\n"
+            "10.0.0.6,8080,00:1B:2C:3D:4E:60,1419D68A-1DDF-11BF-A10F-001B2C3D4E5F\r\n");
+  EXPECT_EQ(CsvDocument(cameras, true),
+            "address,port,mac,uuid,name,model,serial_number,firmware_version,dhcp,net_ip,"
+            "net_mask,gateway,dns1,dns2\r\n"
+            "10.0.0.5,80,00:1B:2C:3D:4E:5F,1419D68A-1DDF-11BF-A10F-001B2C3D4E5F,"
+            "\"Gate \"\"North\"\", east\",IPC-2100,SN1,V1.0.0,1,10.0.0.5,255.255.255.0,10.0.0.1,"
+            "10.0.0.1,0.0.0.0\r\n"
+            "10.0.0.6,8080,00:1B:2C:3D:4E:60,1419D68A-1DDF-11BF-A10F-001B2C3D4E5F,"
+            "\"Line\r\nbreak\",IPC-2100,SN1,V1.0.0,1,10.0.0.5,255.255.255.0,10.0.0.1,"
+            "10.0.0.1,0.0.0.0\r\n");
+  EXPECT_EQ(CsvDocument({}, false), "address,port,mac,uuid\r\n");
+}
+
+TEST(ScanOutput, JsonEscapesQuotesBackslashesAndControls) {
+  std::vector<CameraInfo> cameras = {
+      Camera("10.0.0.5", 80, "00:1B:2C:3D:4E:5F", "a\"b\\c\x01\xE9"),
+  };
+  EXPECT_EQ(JsonDocument(cameras, false),
+            "[\n  {\"address\": \"10.0.0.5\", \"port\": 80, \"mac\": \"00:1B:2C:3D:4E:5F\", "
+            "\"uuid\": \"1419D68A-1DDF-11BF-A10F-001B2C3D4E5F\"}\n]\n");
+  std::string detailed = JsonDocument(cameras, true);
+  EXPECT_NE(detailed.find("\"name\": \"a\\\"b\\\\c\\u0001\xC3\xA9\""), std::string::npos)
+      << detailed;
+  EXPECT_NE(detailed.find("\"dhcp\": true, \"net_ip\": \"10.0.0.5\""), std::string::npos);
+  EXPECT_EQ(JsonDocument({}, true), "[]\n");
+}
+
+}  // namespace
