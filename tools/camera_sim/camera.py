@@ -178,6 +178,7 @@ class Camera:
         self.uploads = collections.deque(maxlen=KEPT_UPLOADS)  # outcomes, see firmware_upload.py
         self.datagrams = collections.deque(maxlen=KEPT_DATAGRAMS)  # vendor datagrams to our MAC
         self.message_number = 0
+        self.requester_mac = vendor.BROADCAST_MAC  # the sender of the last vendor search heard
         self.sockets = {}
         self.listener = None
         self.listener_kind = None  # (port, blackhole) of the listener, None without one
@@ -326,6 +327,7 @@ class Camera:
             return  # our own broadcast, looped back
         if payload[:2] == vendor.SEARCH_REQUEST and target in (vendor.BROADCAST_MAC, self.mac):
             counts["search"] += 1
+            self.requester_mac = sender
             if "vendor" in self.options["answers"]:
                 self._send("vendor", self._search_reply(sender), ("255.255.255.255", vendor.PORT))
         elif target == self.mac and vendor.parse_set_network(payload) is not None:
@@ -418,7 +420,8 @@ class Camera:
 
     def flood(self, kind, count, host):
         """Sends count datagrams of each discovery method at once to host (a dotted
-        address; vendor datagrams go by broadcast): "replies" repeats the camera's
+        address; vendor datagrams go by broadcast, addressed to the hardware
+        address of the last vendor search's sender): "replies" repeats the camera's
         own replies, "fake_cameras" has every reply claim another camera (its own
         MAC, uuid and address: 02:FA:... and 10.200.x.y), "garbage" is random bytes.
         Returns how many datagrams went out."""
@@ -453,7 +456,7 @@ class Camera:
         probe_matches = ws_discovery.probe_matches(
             self.uuid(mac=mac), xaddr, options["name"], options["model"],
             f"urn:uuid:{self.uuid(mac=mac)}", self._next_message_number())
-        return [("vendor", vendor.packet(vendor.BROADCAST_MAC, mac, payload),
+        return [("vendor", vendor.packet(self.requester_mac, mac, payload),
                  ("255.255.255.255", vendor.PORT)),
                 ("ws_discovery", probe_matches.encode("utf-8"), (host, ws_discovery.PORT)),
                 ("ssdp", ssdp.search_response(self.uuid(mac=mac), location).encode("utf-8"),
