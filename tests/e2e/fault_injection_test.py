@@ -42,7 +42,7 @@ MEMORY_BOUND = 300 * 1024 * 1024
 SHUTDOWN_BOUND_SECONDS = 5.0
 PING_INTERVAL = 0.05
 FLOODS = (("replies", 300), ("fake_cameras", 3000), ("garbage", 300))
-MOVED_ADDRESS = "10.77.1.200"
+MOVED_ADDRESS = "10.77.1.250"  # above every default address of a lab of up to 240 cameras
 FAKE_MAC_PREFIX = "02:FA:"
 MAX_NEW_CAMERAS_PER_SENDER = 64
 # Cameras of fault_cameras.json that answer discovery properly, by name (the
