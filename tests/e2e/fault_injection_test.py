@@ -118,9 +118,6 @@ class FaultInjectionTest(unittest.TestCase):
     def set_options(self, name, **options):
         sim_client.checked({"op": "set", "camera": self.names[name], "options": options})
 
-    def shot(self, name):
-        self.desktop.screenshot(name)
-
     def search_heard(self, name):
         """Whether the camera has heard a probe round since its counts were cleared."""
         counts = sim_client.checked({"op": "counts", "camera": self.names[name]})["counts"]
@@ -133,6 +130,9 @@ class FaultInjectionTest(unittest.TestCase):
             self.fail(f"the cache file is torn or invalid: {error}")
 
     def check_found_cameras(self, records, moved=False):
+        """Every camera that answers properly has one record, at its own address
+        (the Impostor, claiming Steady's identity, displaced nobody), and the
+        flooder added no more than one sender may."""
         by_mac = {}
         for record in records:
             by_mac.setdefault(record["mac"], []).append(record["address"])
@@ -164,7 +164,7 @@ class FaultInjectionTest(unittest.TestCase):
             asked = wait_until(self.snapshot_requests, 5)
             self.assertTrue(asked, "no preview asked for")
             for name in asked & {"Bomb", "Huge", "Stall"}:
-                self.shot(f"faults-selected-{name.lower()}.png")
+                self.desktop.screenshot(f"faults-selected-{name.lower()}.png")
 
     def test_program_stays_responsive_and_bounded_among_hostile_devices(self):
         window = self.start()
@@ -180,17 +180,17 @@ class FaultInjectionTest(unittest.TestCase):
             sent = sim_client.checked({"op": "flood", "camera": flooder, "kind": kind,
                                        "count": count, "to": self.host})["sent"]
             self.assertEqual(sent, 3 * count)
-        self.shot("faults-searching.png")
+        self.desktop.screenshot("faults-searching.png")
         self.assertTrue(wait_until(lambda: self.desktop.window("^Searching") is None, 30),
                         "the automatic search did not end")
         self.assertTrue(wait_until(lambda: os.path.exists(self.cache), 10), "no cache after the search")
         _, records = self.read_whole_cache()
         self.check_found_cameras(records)
-        self.shot("faults-found.png")
+        self.desktop.screenshot("faults-found.png")
 
         # The selection walks over the cameras: the preview meets each fault.
         self.move_selection(window, len(self.cameras))
-        self.shot("faults-walked.png")
+        self.desktop.screenshot("faults-walked.png")
 
         # Roamer disappears, comes back at another address; the user searches again.
         self.set_options("Roamer", answers=[], http_fault="refuse")
@@ -208,7 +208,7 @@ class FaultInjectionTest(unittest.TestCase):
             10))
         self.desktop.press(search, "Escape")
         self.assertTrue(wait_until(lambda: self.desktop.window("^Searching") is None, 10))
-        self.shot("faults-searched-again.png")
+        self.desktop.screenshot("faults-searched-again.png")
 
         # The close button: the program ends and leaves a whole cache.
         watcher.stop()
