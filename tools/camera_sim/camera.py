@@ -8,6 +8,7 @@ eth0 although the namespace has no default route.
 
 import base64
 import collections
+import os
 import socket
 import struct
 import subprocess
@@ -33,6 +34,8 @@ UUID_PREFIX = "1419D68A-1DDF-11BF-A10F-"
 FOREIGN_UUID_PREFIX = "5A3E7C10-2B4D-11E3-9C7F-"
 OTHER_HOST_MAC = bytes.fromhex("02EEEEEEEE01")
 OVERSIZE_BYTES = 12000
+FLOOD_KINDS = ("replies", "fake_cameras", "garbage")
+MAX_FLOOD = 100000
 KEPT_REQUESTS = 500
 KEPT_SNAPSHOTS = 4
 KEPT_UPLOADS = 100
@@ -50,6 +53,14 @@ def _is_number(value):
 
 def _is_text_list(value):
     return isinstance(value, list) and all(isinstance(v, str) for v in value)
+
+
+def _is_mac_text(value):
+    try:
+        vendor.mac_bytes(value)
+    except (ValueError, AttributeError, TypeError):
+        return False
+    return True
 
 
 def _is_dhcp_address(value):
@@ -80,6 +91,8 @@ OPTION_CHECKS = {
     "http_delay": _is_number,
     "http_segments": lambda v: isinstance(v, int) and not isinstance(v, bool) and v >= 1,
     "http_segment_pause": _is_number,
+    "http_trickle_interval": lambda v: _is_number(v) and v > 0,
+    "claimed_mac": lambda v: v is None or _is_mac_text(v),
     "snapshot_fault": lambda v: v in snapshot.SNAPSHOT_FAULTS,
     "snapshot_size": lambda v: snapshot.parse_size(v) is not None,
     "snapshot_length": lambda v: isinstance(v, int) and not isinstance(v, bool) and 0 <= v < 10**12,
@@ -146,6 +159,7 @@ class Camera:
             "move_address": True, "dhcp_address": None,
             "vendor_fault": "none", "wsd_fault": "none", "ssdp_fault": "none",
             "http_fault": "none", "http_delay": 3.0, "http_segments": 3, "http_segment_pause": 0.1,
+            "http_trickle_interval": 1.0, "claimed_mac": None,
             "snapshot_fault": "none", "snapshot_size": "320x240",
             "snapshot_length": snapshot.HUGE_LENGTH,
             "firmware_fault": "none", "firmware_read_rate": 200000,
@@ -171,6 +185,7 @@ class Camera:
         self.refused = 0
         self.refusals = collections.deque(maxlen=KEPT_REFUSALS)
         self.message_number = 0
+        self.requester_mac = vendor.BROADCAST_MAC  # the sender of the last vendor search heard
         self.sockets = {}
         self.listener = None
         self.listener_kind = None  # (port, blackhole) of the listener, None without one
@@ -183,8 +198,17 @@ class Camera:
     def mac_text(self):
         return vendor.mac_text(self.mac)
 
-    def uuid(self, foreign=False):
-        return (FOREIGN_UUID_PREFIX if foreign else UUID_PREFIX) + self.mac.hex().upper()
+    def uuid(self, foreign=False, mac=None):
+        return (FOREIGN_UUID_PREFIX if foreign else UUID_PREFIX) + (mac or self.mac).hex().upper()
+
+    @property
+    def identity_mac(self):
+        """The hardware address the discovery replies claim: claimed_mac, or the camera's own."""
+        claimed = self.options["claimed_mac"]
+        return vendor.mac_bytes(claimed) if claimed else self.mac
+
+    def claimed_uuid(self, foreign=False):
+        return self.uuid(foreign, self.identity_mac)
 
     @property
     def reported_port(self):
@@ -318,6 +342,7 @@ class Camera:
             return  # our own broadcast, looped back
         if payload[:2] == vendor.SEARCH_REQUEST and target in (vendor.BROADCAST_MAC, self.mac):
             counts["search"] += 1
+            self.requester_mac = sender
             if "vendor" in self.options["answers"]:
                 self._send("vendor", self._search_reply(sender), ("255.255.255.255", vendor.PORT))
         elif target == self.mac and vendor.parse_set_network(payload) is not None:
@@ -330,9 +355,9 @@ class Camera:
         options = self.options
         fault = options["vendor_fault"]
         target = OTHER_HOST_MAC if fault == "other_target" else requester
-        payload = vendor.search_reply_payload(self.mac, options["model"], options["serial"],
+        payload = vendor.search_reply_payload(self.identity_mac, options["model"], options["serial"],
                                               options["version"], self.settings)
-        reply = vendor.packet(target, self.mac, payload)
+        reply = vendor.packet(target, self.identity_mac, payload)
         if fault == "malformed":
             reply = reply[:len(reply) // 2]
         elif fault == "oversize":
@@ -361,7 +386,7 @@ class Camera:
             return
         fault = self.options["wsd_fault"]
         reply = ws_discovery.probe_matches(
-            self.uuid(foreign=fault == "foreign_uuid"), self._xaddr(), self.options["name"],
+            self.claimed_uuid(foreign=fault == "foreign_uuid"), self._xaddr(), self.options["name"],
             self.options["model"], ws_discovery.message_id(text), self._next_message_number(),
             size=OVERSIZE_BYTES if fault == "oversize" else 0).encode("utf-8")
         if fault == "malformed":
@@ -385,7 +410,7 @@ class Camera:
         if "ssdp" not in self.options["answers"] or target not in ("ssdp:all", ssdp.ROOT_DEVICE):
             return
         fault = self.options["ssdp_fault"]
-        reply = ssdp.search_response(self.uuid(foreign=fault == "foreign_uuid"), self._location(),
+        reply = ssdp.search_response(self.claimed_uuid(foreign=fault == "foreign_uuid"), self._location(),
                                      size=OVERSIZE_BYTES if fault == "oversize" else 0)
         reply = reply.encode("utf-8")
         if fault == "malformed":
@@ -399,20 +424,77 @@ class Camera:
         unless a destination (address, port) is given."""
         if message in ("hello", "bye"):
             if message == "hello":
-                text = ws_discovery.hello(self.uuid(), self._xaddr(), self.options["name"],
+                text = ws_discovery.hello(self.claimed_uuid(), self._xaddr(), self.options["name"],
                                           self.options["model"], self._next_message_number())
             else:
-                text = ws_discovery.bye(self.uuid(), self._next_message_number())
+                text = ws_discovery.bye(self.claimed_uuid(), self._next_message_number())
             self._send("ws_discovery", text.encode("utf-8"),
                        destination or (ws_discovery.MULTICAST_GROUP, ws_discovery.PORT))
         elif message in ("alive", "byebye"):
-            text = ssdp.notify(self.uuid(), self._location(), alive=message == "alive")
+            text = ssdp.notify(self.claimed_uuid(), self._location(), alive=message == "alive")
             self._send("ssdp", text.encode("utf-8"),
                        destination or (ssdp.MULTICAST_GROUP, ssdp.PORT))
         else:
             raise ValueError(f"unknown announcement {message!r}")
 
+    # --- floods -------------------------------------------------------------------
+
+    def flood(self, kind, count, host):
+        """Sends count datagrams of each discovery method at once to host (a dotted
+        address; vendor datagrams go by broadcast, addressed to the hardware
+        address of the last vendor search's sender): "replies" repeats the camera's
+        own replies, "fake_cameras" has every reply claim another camera (its own
+        MAC, uuid and address: 02:FA:... and 10.200.x.y), "garbage" is random bytes.
+        Returns how many datagrams went out."""
+        if kind not in FLOOD_KINDS:
+            raise ValueError(f"unknown flood {kind!r}")
+        if not isinstance(count, int) or isinstance(count, bool) or not 0 < count <= MAX_FLOOD:
+            raise ValueError(f"bad flood count {count!r}")
+        sent = 0
+        for number in range(count):
+            for protocol, data, destination in self._flood_datagrams(kind, number, host):
+                errors = self.counts["send_errors"]
+                self._send(protocol, data, destination)
+                sent += self.counts["send_errors"] == errors
+        return sent
+
+    def _flood_datagrams(self, kind, number, host):
+        options = self.options
+        if kind == "garbage":
+            return [(protocol, os.urandom(64 + number % 1400), (host, port))
+                    for protocol, port in (("vendor", vendor.PORT), ("ws_discovery", ws_discovery.PORT),
+                                           ("ssdp", ssdp.PORT))]
+        mac, xaddr, location, settings = self.identity_mac, self._xaddr(), self._location(), self.settings
+        if kind == "fake_cameras":
+            mac = bytes([0x02, 0xFA, self.index & 0xFF, number >> 16 & 0xFF, number >> 8 & 0xFF,
+                         number & 0xFF])
+            address = f"10.200.{number >> 8 & 0xFF}.{number & 0xFF}"
+            xaddr = ws_discovery.device_service_address(address, self.reported_port)
+            location = ssdp.location(address, self.reported_port)
+            settings = dict(settings, netip=address)
+        payload = vendor.search_reply_payload(mac, options["model"], options["serial"],
+                                              options["version"], settings)
+        probe_matches = ws_discovery.probe_matches(
+            self.uuid(mac=mac), xaddr, options["name"], options["model"],
+            f"urn:uuid:{self.uuid(mac=mac)}", self._next_message_number())
+        return [("vendor", vendor.packet(self.requester_mac, mac, payload),
+                 ("255.255.255.255", vendor.PORT)),
+                ("ws_discovery", probe_matches.encode("utf-8"), (host, ws_discovery.PORT)),
+                ("ssdp", ssdp.search_response(self.uuid(mac=mac), location).encode("utf-8"),
+                 (host, ssdp.PORT))]
+
     # --- network settings ------------------------------------------------------------
+
+    def move(self, address, prefix):
+        """Moves the camera's interface to address/prefix, as if it had been
+        readdressed out of sight; its settings report the new address."""
+        dotted = network_settings.dotted(address) if isinstance(address, str) else None
+        if not network_settings.usable_host_address(dotted or "") or not 0 < prefix <= 32:
+            raise ValueError(f"cannot move to {address!r}/{prefix!r}")
+        if not self._move(dotted, prefix):
+            raise ValueError(f"cannot move to {dotted}/{prefix}")
+        self.settings["netip"] = self.address
+        self.settings["netmask"] = network_settings.prefix_netmask(self.prefix)
 
     def apply_settings(self, change, via):
         """Takes new settings (from set_ipaddr.cgi or the vendor message) and,

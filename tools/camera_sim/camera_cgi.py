@@ -97,6 +97,8 @@ def get_snapshot(camera, query):
     fault = camera.options["snapshot_fault"]
     if fault == "error_page":
         return Answer(404, snapshot.ERROR_PAGE, "text/html", plain_header=True)
+    if fault == "bomb":
+        return Answer(200, snapshot.picture_bomb(), "image/png", plain_header=True)
     picture = camera.take_snapshot()
     answer = Answer(200, picture, "image/jpeg", plain_header=True)
     if fault == "split":

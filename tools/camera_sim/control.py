@@ -15,6 +15,9 @@ Requests ("camera" is the camera's index or its MAC address text):
                                                    letter: how many, the last with reason, base64
   {"op": "announce", "camera": C, "message": "hello"|"bye"|"alive"|"byebye",
    "to": "address:port"}                           "to" is optional (multicast)
+  {"op": "flood", "camera": C, "kind": "replies"|"fake_cameras"|"garbage", "count": N,
+   "to": "address"}                                N datagrams per discovery method at once
+  {"op": "move", "camera": C, "address": "a.b.c.d", "prefix": 24}  readdress the camera
 Responses carry "ok": true and the data, or "ok": false and "error".
 """
 
@@ -121,6 +124,15 @@ class ControlServer:
                 camera.refused = 0
                 camera.refusals.clear()
             return response
+        if op == "flood":
+            return {"sent": camera.flood(request.get("kind"), request.get("count"),
+                                         parse_address(request.get("to")))}
+        if op == "move":
+            prefix = request.get("prefix", 24)
+            if not isinstance(prefix, int) or isinstance(prefix, bool):
+                raise ValueError(f"bad prefix {prefix!r}")
+            camera.move(request.get("address"), prefix)
+            return {}
         if op == "announce":
             camera.announce(request.get("message"), parse_destination(request.get("to")))
             return {}
@@ -133,6 +145,13 @@ class ControlServer:
         except (ValueError, LookupError, TypeError, OSError) as error:
             response = {"ok": False, "error": str(error)}
         return (json.dumps(response) + "\n").encode("utf-8")
+
+
+def parse_address(text):
+    address = network_settings.dotted(text) if isinstance(text, str) else None
+    if address is None:
+        raise ValueError(f"not a dotted address: {text!r}")
+    return address
 
 
 def parse_destination(text):

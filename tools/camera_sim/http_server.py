@@ -15,6 +15,10 @@ Fault modes (option http_fault):
              seconds apart
   oversize   pads the answer's body to more than 10239 bytes (the asked
              values come first)
+  stall      sends the first half of the answer and holds the connection open
+  reset      reads the request and resets the connection (RST, no answer)
+  trickle    sends the answer one byte at a time, http_trickle_interval
+             seconds apart (the first byte at once)
 
 A request to the firmware upload path hands the connection's reading over to
 firmware_upload.Upload once its head is in: the body is streamed, and only the
@@ -29,13 +33,15 @@ open or closed after sending.
 import base64
 import binascii
 import socket
+import struct
 
 import camera_cgi
 import firmware_upload
 import program_requests
 from event_loop import READ, WRITE
 
-HTTP_FAULTS = ("none", "refuse", "blackhole", "silent", "slow", "close", "segmented", "oversize")
+HTTP_FAULTS = ("none", "refuse", "blackhole", "silent", "slow", "close", "segmented", "oversize",
+               "stall", "reset", "trickle")
 OVERSIZE_BYTES = 12000
 MAX_HEADER_BYTES = 65536
 DRAIN_SECONDS = 10.0
@@ -206,6 +212,11 @@ class HttpConnection:
         if fault == "close":
             self.close()
             return
+        if fault == "reset":
+            # A zero linger time makes the close send RST instead of FIN.
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.close()
+            return
         options = self.camera.options
         if not method:
             answer = camera_cgi.Answer(400, b"400 Bad Request\r\n")
@@ -222,6 +233,8 @@ class HttpConnection:
             return
         if fault == "oversize":
             answer = pad_body(answer)
+        if fault == "stall":
+            answer.body_sent, answer.ending = len(answer.body) // 2, "hold"
         extra = ['WWW-Authenticate: Basic realm="IPCamera"'] if answer.status == 401 else []
         length = len(answer.body) if answer.content_length is None else answer.content_length
         head = format_head(answer.status, answer.content_type, length, extra, answer.plain_header)
@@ -240,10 +253,14 @@ class HttpConnection:
     def answer(self, pieces, fault):
         """Sends the pieces as separate segments, http_segment_pause apart."""
         options = self.camera.options
+        self.pause = options["http_segment_pause"]
         if fault == "segmented":
             pieces = split_evenly(b"".join(pieces), options["http_segments"])
+        elif fault == "trickle":
+            whole = b"".join(pieces)
+            pieces = [whole[i:i + 1] for i in range(len(whole))]
+            self.pause = options["http_trickle_interval"]
         self.outgoing = [piece for piece in pieces if piece]
-        self.pause = options["http_segment_pause"]
         self.state = "waiting"
         delay = options["http_delay"] if fault == "slow" else 0.0
         self.timer = self.loop.call_later(delay, self.send_next)

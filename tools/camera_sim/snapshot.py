@@ -8,11 +8,16 @@ new picture, so the preview visibly moves. The card is laid out in 16x16 tiles
 jpeg.TileEncoder codes a picture from cached tiles and rows.
 """
 
+import functools
 import re
+import struct
+import zlib
 
 import jpeg
 
-SNAPSHOT_FAULTS = ("none", "split", "error_page", "short_body", "close_mid_body", "huge_length")
+SNAPSHOT_FAULTS = ("none", "split", "error_page", "short_body", "close_mid_body", "huge_length",
+                   "bomb")
+BOMB_SIDE = 16000
 HUGE_LENGTH = 4000000000
 MAX_SIDE = 4096
 ERROR_PAGE = (b"<html><head><title>404 Not Found</title></head>\r\n"
@@ -112,3 +117,19 @@ _ENCODER = jpeg.TileEncoder(render)
 def picture(width, height, name, number):
     return _ENCODER.encode(width, height, card_rows(width, height, name, number))
 
+
+
+def _png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+@functools.lru_cache(maxsize=1)
+def picture_bomb():
+    """A whole, valid PNG of BOMB_SIDE x BOMB_SIDE black pixels (1 bit grey) in
+    about 32 KB: a decoder that trusts its header unpacks 256 million pixels."""
+    row = bytes(1 + BOMB_SIDE // 8)  # filter byte 0, then the row's bits
+    packer = zlib.compressobj(9)
+    data = b"".join(packer.compress(row) for _ in range(BOMB_SIDE)) + packer.flush()
+    header = struct.pack(">IIBBBBB", BOMB_SIDE, BOMB_SIDE, 1, 0, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + _png_chunk(b"IHDR", header) + _png_chunk(b"IDAT", data)
+            + _png_chunk(b"IEND", b""))

@@ -16,6 +16,7 @@ import struct
 import subprocess
 import time
 import unittest
+import zlib
 
 import sim_client
 from multipart_body import MultipartBody
@@ -198,7 +199,8 @@ class SimulatorTest(unittest.TestCase):
             sim_client.checked({"op": "set", "camera": camera["index"], "options": {
                 "vendor_fault": "none", "http_fault": "none", "snapshot_fault": "none",
                 "snapshot_size": "320x240", "snapshot_length": 4000000000,
-                "http_segment_pause": 0.1, "firmware_fault": "none"}})
+                "http_segment_pause": 0.1, "firmware_fault": "none", "claimed_mac": None,
+                "http_trickle_interval": 1.0}})
 
     def test_vendor_search_is_answered_by_broadcast_with_the_exact_reply(self):
         gate = self.cameras[0]
@@ -316,6 +318,24 @@ class SimulatorTest(unittest.TestCase):
         _, answer, _ = http_exchange(*exchange)
         self.assertGreater(len(answer), 10239)
         self.assertTrue(body_of(answer).startswith(b"name=Gate\r\n"))
+        sim_client.checked({"op": "set", "camera": 0, "options": {
+            "http_fault": "trickle", "http_trickle_interval": 0.02}})
+        _, answer, reads = http_exchange(*exchange)
+        self.assertEqual(answer, normal)
+        self.assertGreater(reads, len(normal) // 2, "not one byte at a time")
+        sim_client.checked({"op": "set", "camera": 0, "options": {"http_fault": "reset"}})
+        with self.assertRaises(ConnectionResetError):
+            http_exchange(*exchange)
+        sim_client.checked({"op": "set", "camera": 0, "options": {"http_fault": "stall"}})
+        with socket.create_connection((gate["address"], 80), timeout=DEADLINE) as sock:
+            sock.sendall(b"GET /cgi-bin/get_maintenance.cgi?name HTTP/1.1\r\n"
+                         b"Authorization: Basic YWRtaW46YWRtaW4=\r\n\r\n")
+            half = len(normal) - len(body_of(normal)) + len(body_of(normal)) // 2
+            answer = receive_all(sock, until=lambda got: len(got) >= half)
+            self.assertEqual(answer, normal[:half])
+            sock.settimeout(0.5)
+            with self.assertRaises(socket.timeout):  # neither more bytes nor a close
+                sock.recv(65536)
 
     def test_snapshot_is_a_new_jpeg_per_request(self):
         gate = self.cameras[0]
@@ -390,6 +410,71 @@ class SimulatorTest(unittest.TestCase):
                 answer = receive_all(sock)
             self.assertEqual(announced(answer), length or 4000000000)
             self.assertTrue(body_of(answer).endswith(b"\xff\xd9"))
+
+    def test_picture_bomb_is_a_small_whole_png_of_a_huge_picture(self):
+        sim_client.checked({"op": "set", "camera": 0, "options": {"snapshot_fault": "bomb"}})
+        with open_snapshot(self.cameras[0]) as sock:
+            head, _, body = receive_all(sock).partition(b"\r\n\r\n")
+        self.assertIn(b"Content-Type: image/png", head)
+        self.assertIn(f"Content-Length: {len(body)}".encode(), head)
+        self.assertLess(len(body), 100000)
+        self.assertEqual(body[:24], b"\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR"
+                         + struct.pack(">II", 16000, 16000))
+        # Whole: the chunks follow each other up to IEND, each with its CRC, and
+        # the pixel data inflates to every row of 1-bit grey (a filter byte and 2000 bytes).
+        at, pixels = 8, b""
+        while body[at + 4:at + 8] != b"IEND":
+            (length,) = struct.unpack_from(">I", body, at)
+            kind_and_data = body[at + 4:at + 8 + length]
+            self.assertEqual(struct.unpack_from(">I", body, at + 8 + length)[0],
+                             zlib.crc32(kind_and_data))
+            if kind_and_data[:4] == b"IDAT":
+                pixels += kind_and_data[4:]
+            at += 12 + length
+        self.assertEqual(body[at:], b"\x00\x00\x00\x00IEND\xaeB`\x82")
+        self.assertEqual(len(zlib.decompress(pixels)), 16000 * 2001)
+
+    def test_floods_send_many_replies_at_once(self):
+        gate = self.cameras[0]
+        gate_uuid = "1419D68A-1DDF-11BF-A10F-" + gate["mac"].replace(":", "")
+        with udp_socket(3702, host_address()) as sock:
+            for kind, count in (("replies", 5), ("fake_cameras", 40), ("garbage", 5)):
+                with self.subTest(kind=kind):
+                    sent = sim_client.checked({"op": "flood", "camera": 0, "kind": kind,
+                                               "count": count, "to": host_address()})["sent"]
+                    self.assertEqual(sent, 3 * count)  # one per discovery method
+                    got = receive_until(sock, lambda got: len(got) >= count)
+                    self.assertEqual(len(got), count)
+                    self.assertTrue(all(source[0] == gate["address"] for _, source, _ in got))
+                    uuids = {d.split(b"urn:uuid:")[1][:36] for d, _, _ in got if b"urn:uuid:" in d}
+                    expected = {"replies": {gate_uuid.encode()}, "garbage": set(),
+                                "fake_cameras": {f"1419D68A-1DDF-11BF-A10F-02FA00{n >> 8:04X}"
+                                                 f"{n & 0xFF:02X}".encode()[:36]
+                                                 for n in range(count)}}[kind]
+                    if kind == "garbage":
+                        self.assertFalse(any(b"ProbeMatch" in d for d, _, _ in got))
+                    else:
+                        self.assertEqual(uuids, expected)
+
+    def test_camera_moved_out_of_sight_answers_at_its_new_address(self):
+        mover = self.cameras[2]
+        self.addCleanup(sim_client.checked, {"op": "move", "camera": 2, "address": mover["address"]})
+        sim_client.checked({"op": "move", "camera": 2, "address": "10.77.1.31", "prefix": 24})
+        _, answer, _ = http_exchange("10.77.1.31", 80, "GET /cgi-bin/get_ipaddr.cgi?netip HTTP/1.1",
+                                     "admin", "admin")
+        self.assertEqual(body_of(answer), b"netip=10.77.1.31\r\n")
+        with self.assertRaises(OSError):
+            socket.create_connection((mover["address"], 80), timeout=1).close()
+
+    def test_camera_claiming_another_identity_replies_with_it(self):
+        gate, mover = self.cameras[0], self.cameras[2]
+        sim_client.checked({"op": "set", "camera": 2, "options": {"claimed_mac": gate["mac"]}})
+        with udp_socket(1900, host_address()) as sock:
+            sock.sendto(MSEARCH, ("239.255.255.250", 1900))
+            replies = receive_until(sock, lambda got: any(
+                s[0] == mover["address"] for _, s, _ in got))
+        text = next(d for d, s, _ in replies if s[0] == mover["address"]).decode()
+        self.assertIn("USN: uuid:1419D68A-1DDF-11BF-A10F-" + gate["mac"].replace(":", ""), text)
 
     def test_silent_camera_answers_the_held_request_once_no_longer_silent(self):
         gate = self.cameras[0]
