@@ -45,7 +45,7 @@ void CVelarionDlg::OnSearch(wxCommandEvent&) {
     {
       CameraTableLock lock(*m_searcher);
       ClearCameras(lock);
-    }  // the removed cameras' workers are stopped here, after the lock is released
+    }  // the removed cameras' workers are told to stop here, and end on their own
     m_camera_list->DeleteAllItems();
   }
   m_probe_timer.StartOnce(0);

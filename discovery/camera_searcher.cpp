@@ -283,6 +283,7 @@ void DestroySearcher(CCameraSearcher*& searcher) {
     CameraTableLock lock(*searcher);
     ClearCameras(lock);
   }
+  searcher->m_retired_workers.Finish();
   delete searcher;
   searcher = nullptr;
 }

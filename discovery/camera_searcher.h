@@ -13,6 +13,7 @@
 #include "discovery/camera_events.h"
 #include "discovery/camera_table.h"
 #include "discovery/reply_text.h"
+#include "discovery/retired_workers.h"
 #include "platform/host_network.h"
 #include "platform/manual_reset_event.h"
 #include "platform/socket.h"
@@ -94,6 +95,9 @@ class CCameraSearcher {
   CameraTableHost* m_host = nullptr;
   CameraWorkerProc m_camera_worker = nullptr;
   DiscoveryHandlers m_handlers{};
+
+  // Last, so that it is destroyed first: its workers may still take the lock.
+  RetiredWorkers m_retired_workers;
 };
 
 inline constexpr std::uint16_t kWsDiscoveryPort = 3702;

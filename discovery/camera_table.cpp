@@ -67,7 +67,7 @@ CameraTableLock::CameraTableLock(CCameraSearcher& searcher)
 
 CameraTableLock::~CameraTableLock() {
   m_lock.unlock();
-  StopCameraThreads(m_retired);
+  m_searcher.m_retired_workers.Take(std::move(m_retired));
 }
 
 void CameraTableLock::Retire(std::unique_ptr<MySearchResult> record) {

@@ -78,7 +78,8 @@ class CameraTableLock {
 std::int32_t AddCamera(CameraTableLock& lock, const CameraInfo* info, bool selected);
 
 // Takes the first record with id out of the table, posting CAMERA_SELECTED_REMOVED
-// (selected) or CAMERA_REMOVED; its worker is stopped when the lock is released.
+// (selected) or CAMERA_REMOVED; its worker is told to stop when the lock is
+// released, and the record is freed once the worker has ended.
 void RemoveCamera(CameraTableLock& lock, std::int32_t id, bool selected);
 
 // The record with id, or null. Valid only while the lock is held.

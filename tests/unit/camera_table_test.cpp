@@ -1,5 +1,6 @@
 #include "discovery/camera_table.h"
 
+#include <atomic>
 #include <future>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/camera_searcher.h"
+#include "platform/manual_reset_event.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/thread_start_failure.h"
 
@@ -336,39 +338,44 @@ TEST(CameraTableWorkers, RemovedWorkersAreStoppedAfterTheLockIsReleased) {
   DestroySearcher(searcher);
 }
 
-// Counts workers told to stop; each waits (bounded) until all three were told
-// before it ends, which only works when every Stop is set before the first wait.
-std::atomic<int> g_stop_requests{0};
-std::atomic<int> g_stopped_together{0};
+// Workers that end only when the test lets them, once told to stop.
+platform::ManualResetEvent g_let_workers_end;
+std::atomic<int> g_workers_ended{0};
 
-void StopCountingWorker(CameraThreadData* data) {
+void GatedWorker(CameraThreadData* data) {
   data->Started.Set();
   data->Stop.Wait();
-  ++g_stop_requests;
-  auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (g_stop_requests < 3 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
-  }
-  if (g_stop_requests >= 3) {
-    ++g_stopped_together;
-  }
+  g_let_workers_end.Wait(5s);  // bounded: a remover that waited would wait this long
+  ++g_workers_ended;
   data->Stopped.Set();
 }
 
-TEST(CameraTableWorkers, ClearingSetsEveryStopBeforeWaitingForAny) {
+// A worker sees its stop only after its current wait: whoever removes cameras
+// (the window at Search, a receive thread when a camera moves) must not wait
+// for that, and the records must live until their workers have ended.
+TEST(CameraTableWorkers, RemovedCamerasAreToldToStopAtOnceAndNotWaitedForByTheRemover) {
   RecordingHost host;
-  CCameraSearcher* searcher = NewTableOnlySearcher(host, StopCountingWorker);
+  CCameraSearcher* searcher = NewTableOnlySearcher(host, GatedWorker);
+  std::vector<CameraThreadData*> workers;
   {
     CameraTableLock lock(*searcher);
     CameraInfo info = MakeInfo("10.1.1.9", 80, kMac, kUuid);
     for (int i = 0; i < 3; ++i) {
       AddCamera(lock, &info, false);
     }
+    for (const auto& record : searcher->m_cameras) {
+      workers.push_back(record->ThreadData.get());
+    }
     ClearCameras(lock);
     EXPECT_TRUE(searcher->m_cameras.empty());
   }
-  EXPECT_EQ(g_stopped_together, 3);
+  for (CameraThreadData* worker : workers) {
+    EXPECT_TRUE(worker->Stop.IsSet());
+    EXPECT_FALSE(worker->Stopped.IsSet());
+  }
+  g_let_workers_end.Set();
   DestroySearcher(searcher);
+  EXPECT_EQ(g_workers_ended, 3) << "the searcher ended before its removed cameras' workers";
 }
 
 // Camera n of a sender: an identity of its own, as a host can claim any number.
