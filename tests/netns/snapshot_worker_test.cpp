@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "camera_web/http_credential.h"
+#include "camera_web/snapshot_head.h"
 #include "tests/support/netns_thread.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/sim_camera.h"
