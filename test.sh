@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: unit, GUI (under Xvfb),
 # end-to-end in private network namespaces; then the core's tests again under
-# AddressSanitizer+UndefinedBehaviorSanitizer and ThreadSanitizer.
+# AddressSanitizer+UndefinedBehaviorSanitizer and ThreadSanitizer; last, each
+# fuzz target briefly.
 # Namespace tests need root; without it they are reported as skipped.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -33,5 +34,8 @@ build_and_test build-asan core -DCMAKE_BUILD_TYPE=Debug -DVELARION_GUI=OFF -DVEL
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 section "core tests under ThreadSanitizer"
 build_and_test build-tsan core -DCMAKE_BUILD_TYPE=Debug -DVELARION_GUI=OFF -DVELARION_SANITIZE=thread
+
+section "fuzz targets, 20 s each (see fuzz/README.md for longer runs)"
+tools/fuzz.sh all 20
 
 section "done"

@@ -18,8 +18,6 @@ std::atomic<FirmwareProgressView*> CurrentFirmwareDialog{nullptr};
 
 namespace {
 
-constexpr std::string_view kAnswerOk = "\r\nOK\r\n";
-
 std::atomic<std::size_t> g_send_limit{0};
 
 // The file's reads go through one buffer this large, so that a chunk costs a
@@ -229,9 +227,8 @@ class FirmwareUpload {
         if (m_connection.ReadAnswer(m_answer) <= 0) {
           return UploadPhase::Fail;
         }
-        return Finish(AnswerText(m_answer).find(kAnswerOk) != std::string_view::npos
-                          ? CAMERA_STATUS_DONE
-                          : CAMERA_STATUS_FAIL);
+        return Finish(IsFirmwareAccepted(AnswerText(m_answer)) ? CAMERA_STATUS_DONE
+                                                               : CAMERA_STATUS_FAIL);
       case WaitOutcome::Failed:
         return UploadPhase::Fail;
       case WaitOutcome::Pending:
@@ -295,6 +292,10 @@ std::optional<std::string> FirmwareFileProblem(std::string_view path) {
     return "The firmware file is too large: an upload takes files of less than 4 GiB.";
   }
   return std::nullopt;
+}
+
+bool IsFirmwareAccepted(std::string_view answer) {
+  return answer.find("\r\nOK\r\n") != std::string_view::npos;
 }
 
 void FirmwareUpgradeThreadProc(FirmwareUpgradeThreadData* job) {

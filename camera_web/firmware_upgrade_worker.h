@@ -55,6 +55,10 @@ inline constexpr std::uint64_t kFirmwareFileSizeLimit = (std::uint64_t{1} << 32)
 // large for the request. Reads only the file's size.
 std::optional<std::string> FirmwareFileProblem(std::string_view path);
 
+// Whether a camera's answer to the upload (the text of its first read) says it
+// took the file: "\r\nOK\r\n" anywhere in it, a line "OK" after the first line.
+bool IsFirmwareAccepted(std::string_view answer);
+
 // The worker. Uploads the file to the cameras one after another by a multipart
 // POST to /cgi-bin/set_firmware.cgi, posting CAMERA_STATUS_PROCESSING and then
 // CAMERA_STATUS_DONE or CAMERA_STATUS_FAIL for each, and reports to the dialog

@@ -12,6 +12,10 @@ namespace {
 
 // A credential file is two short lines; anything longer is not one.
 constexpr std::size_t kMaxCredentialFileSize = 4096;
+// The most the user name and password may hold together: what fits that size
+// with a CR LF after each line, so that how the lines end never decides whether
+// a credential is taken.
+constexpr std::size_t kMaxCredentialLength = kMaxCredentialFileSize - 4;
 
 std::mutex g_credential_mutex;
 HttpCredential g_credential = DefaultHttpCredential();  // guarded by g_credential_mutex
@@ -41,8 +45,8 @@ bool HasControlCharacter(std::string_view text) {
 }
 
 // The user name line, then the password line (which may be empty and may lack its
-// line end), then nothing. A user name holds no ":", which Basic authorization
-// uses to split the two.
+// line end), then nothing; together at most kMaxCredentialLength. A user name
+// holds no ":", which Basic authorization uses to split the two.
 bool ParseCredential(std::string_view text, HttpCredential& credential) {
   bool terminated = false;
   std::string_view user = TakeLine(text, terminated);
@@ -50,8 +54,9 @@ bool ParseCredential(std::string_view text, HttpCredential& credential) {
     return false;  // no password line
   }
   std::string_view password = TakeLine(text, terminated);
-  if (!text.empty() || user.empty() || user.find(':') != std::string_view::npos ||
-      HasControlCharacter(user) || HasControlCharacter(password)) {
+  if (!text.empty() || user.empty() || user.size() + password.size() > kMaxCredentialLength ||
+      user.find(':') != std::string_view::npos || HasControlCharacter(user) ||
+      HasControlCharacter(password)) {
     return false;
   }
   credential.UserName = user;

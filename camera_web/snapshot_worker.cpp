@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "camera_web/camera_connection.h"
+#include "camera_web/snapshot_head.h"
 #include "platform/thread_start.h"
 
 namespace {
@@ -104,19 +105,14 @@ class SnapshotFetch {
     if (count <= 0) {
       return false;
     }
-    std::string_view received(m_answer.data(), static_cast<std::size_t>(count));
-    std::optional<AnswerHead> head = FindAnswerHead(received);
-    if (!head) {
-      return false;  // the header must arrive whole in the first read
-    }
-    std::optional<std::size_t> length = head->ContentLength;
-    if (!length || *length == 0 || *length > kMaxSnapshotBytes || !m_picture.Reserve(*length)) {
+    std::optional<SnapshotHead> head =
+        ReadSnapshotHead(std::string_view(m_answer.data(), static_cast<std::size_t>(count)));
+    if (!head || !m_picture.Reserve(head->BodyLength)) {
       return false;
     }
-    m_body_length = *length;
-    std::string_view body = received.substr(head->BodyStart);
-    m_received = std::min(body.size(), m_body_length);
-    std::memcpy(m_picture.Data(), body.data(), m_received);
+    m_body_length = head->BodyLength;
+    m_received = head->BodyStart.size();
+    std::memcpy(m_picture.Data(), head->BodyStart.data(), m_received);
     return true;
   }
 

@@ -46,10 +46,6 @@ struct SnapshotTimeouts {
 inline constexpr SnapshotTimeouts kSnapshotTimeouts{std::chrono::milliseconds(100),
                                                     std::chrono::milliseconds(1000)};
 
-// A camera is outside input: a picture announced larger than this is a failure,
-// never an allocation of that size.
-inline constexpr std::size_t kMaxSnapshotBytes = 32 * 1024 * 1024;
-
 // Starts the worker for the job's camera and waits until it runs (user-interface
 // thread). When no thread can be started no worker runs: Started stays unset
 // and Stopped is set, as for a worker that has ended.

@@ -11,6 +11,7 @@ PACKAGES=(
   iproute2
   python3
   clang-format
+  clang libclang-rt-dev llvm
 )
 
 missing=()

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "camera_web/http_credential.h"
+#include "camera_web/snapshot_head.h"
 #include "tests/support/netns_thread.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/sim_camera.h"
@@ -68,7 +69,7 @@ constexpr auto kStopBound = 900ms;
 constexpr auto kQuietWindow = 1500ms;  // longer than the 1000 ms pause after any fetch
 
 // Stands in for the main window's preview: records what the worker hands over.
-class RecordingPreview : public PreviewSink {
+class RecordingPreview final : public PreviewSink {
  public:
   struct Delivery {
     const std::uint8_t* Data = nullptr;  // the worker's buffer, as handed over

@@ -96,7 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"EmptyUser", "\ns3cret\n", "", ""},
         FileCase{"ColonInUser", "inst:aller\ns3cret\n", "", ""},
         FileCase{"ControlCharacter", std::string("installer\ns3\0cret\n", 18), "", ""},
-        FileCase{"TooLarge", "installer\n" + std::string(5000, 'p') + "s3cret\n", "", ""}),
+        FileCase{"TooLarge", "installer\n" + std::string(5000, 'p') + "s3cret\n", "", ""},
+        // The longest credential fills the file even with Windows line ends; one
+        // byte more is refused however short its line ends would make the file.
+        FileCase{"LongestCredential", "installer\r\n" + std::string(4083, 'p') + "\r\n",
+                 "installer", std::string(4083, 'p')},
+        FileCase{"CredentialTooLongForAnyLineEnds", "installer\n" + std::string(4084, 'p'), "",
+                 ""}),
     [](const testing::TestParamInfo<FileCase>& c) { return c.param.name; });
 
 TEST(CredentialFileProblems, MissingFileGivesTheDefaultSilently) {
