@@ -14,9 +14,10 @@ void RetiredWorkers::Take(RetiredCameras records) {
   }
   {
     std::lock_guard lock(m_mutex);
-    bool running =
-        m_thread.joinable() || platform::TryStartThread(m_thread, &RetiredWorkers::Run, this);
-    if (running && !m_finishing) {
+    // After Finish the records are waited for here, with no new thread.
+    bool running = !m_finishing && (m_thread.joinable() ||
+                                    platform::TryStartThread(m_thread, &RetiredWorkers::Run, this));
+    if (running) {
       std::move(records.begin(), records.end(), std::back_inserter(m_waiting));
       m_changed.notify_one();
       return;
