@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/camera_list_columns.h"
 #include "app/device_text.h"
 #include "app/home_page.h"
 #include "app/velarion_dlg.h"
@@ -17,9 +18,6 @@
 #include "resources/resource_ids.h"
 
 namespace {
-
-constexpr int kCameraColumn = 1;
-constexpr int kStatusColumn = 2;
 
 // The statuses of Assign IP and Firmware Upgrade, by code from CAMERA_STATUS_WAITING.
 constexpr const char* kCommandStatusTexts[] = {"Waiting", "Processing", "Done", "Fail"};
@@ -47,20 +45,6 @@ bool CVelarionDlg::CopyCamera(std::int32_t id, CameraInfo& info, std::int32_t* o
   return true;
 }
 
-void CVelarionDlg::AppendRow(std::int32_t id, const CameraInfo& info, std::int32_t online) {
-  long row = m_camera_list->InsertItem(m_camera_list->GetItemCount(), "", online ? 1 : 0);
-  m_camera_list->SetItemData(row, id);
-  ShowRowName(row, info);
-}
-
-void CVelarionDlg::ShowRowName(long row, const CameraInfo& info) {
-  // A camera whose name is not read yet (or never: a refused password) shows
-  // its address rather than an empty cell.
-  std::string_view name = FieldText(info.Name);
-  m_camera_list->SetItem(row, kCameraColumn,
-                         DeviceText(name.empty() ? FieldText(info.IpAddress) : name));
-}
-
 void CVelarionDlg::SelectRow(long row) {
   const long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
   m_camera_list->SetItemState(row, state, state);
@@ -71,7 +55,7 @@ void CVelarionDlg::SetPanelText(int control_id, std::string_view text) {
 }
 
 void CVelarionDlg::SetRowStatus(long row, const char* status) {
-  m_camera_list->SetItem(row, kStatusColumn, status);
+  SetCell(row, kStatusColumn, status);
 }
 
 void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
@@ -84,14 +68,14 @@ void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
   switch (code) {
     case CAMERA_ADDED:
     case CAMERA_SELECTED_ADDED: {
-      long count = m_camera_list->GetItemCount();
+      const bool first = m_camera_list->GetItemCount() == 0;
       if (row != -1 || !CopyCamera(id, info, &online)) {
         return;
       }
-      AppendRow(id, info, online);
+      row = InsertRow(id, info, online);
       QueueAddressConflicts();
-      if (code == CAMERA_SELECTED_ADDED || count == 0) {
-        SelectRow(count);
+      if (code == CAMERA_SELECTED_ADDED || first) {
+        SelectRow(row);
       }
       return;
     }
@@ -101,6 +85,7 @@ void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
         return;
       }
       m_camera_list->DeleteItem(row);
+      ShowCameraCount();
       QueueAddressConflicts();
       if (id != m_selected_id) {
         return;
@@ -121,7 +106,15 @@ void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
     case CAMERA_MODEL_CHANGED:
     case CAMERA_SERIAL_CHANGED:
     case CAMERA_VERSION_CHANGED:
-      if (id == m_selected_id && CopyCamera(id, info)) {
+      if (row == -1 || !CopyCamera(id, info)) {
+        return;
+      }
+      if (code == CAMERA_MODEL_CHANGED) {
+        SetCell(row, kModelColumn, CameraCellText(kModelColumn, info));
+      } else if (code == CAMERA_VERSION_CHANGED) {
+        SetCell(row, kFirmwareColumn, CameraCellText(kFirmwareColumn, info));
+      }
+      if (id == m_selected_id) {
         if (code == CAMERA_MODEL_CHANGED) {
           SetPanelText(IDC_MODEL_NAME, FieldText(info.Model));
         } else if (code == CAMERA_SERIAL_CHANGED) {
@@ -222,7 +215,7 @@ void CVelarionDlg::ClearCameraPanel() {
 void CVelarionDlg::OpenSelectedCameraHomePage() {
   CameraInfo info;
   if (m_selected_id != 0 && CopyCamera(m_selected_id, info)) {
-    OpenCameraHomePage(info);
+    OpenHomePages({info});
   }
 }
 

@@ -1,5 +1,7 @@
 #include "app/home_page.h"
 
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -22,16 +24,29 @@ std::optional<std::string> CameraHomePageUrl(const CameraInfo& info) {
   return url;
 }
 
-void OpenCameraHomePage(const CameraInfo& info) {
-  std::optional<std::string> url = CameraHomePageUrl(info);
-  if (!url) {
-    return;
+namespace {
+
+// Whether program names an executable file, itself or found along PATH.
+bool IsExecutable(const wxString& program) {
+  if (program.Contains("/")) {
+    return wxFileName::IsFileExecutable(program);
   }
-  wxLogNull quiet;  // a missing browser is not reported
+  wxPathList path;
+  path.AddEnvList("PATH");
+  return !path.FindAbsoluteValidPath(program).empty();
+}
+
+}  // namespace
+
+bool OpenHomePageUrl(const std::string& url) {
+  wxLogNull quiet;  // a missing browser is reported by the caller
   if (const char* browser = std::getenv("VELARION_BROWSER"); browser != nullptr && *browser) {
-    const char* argv[] = {browser, url->c_str(), nullptr};
-    wxExecute(argv, wxEXEC_ASYNC | wxEXEC_NODISABLE);
-    return;
+    // A program that cannot start still gives a process: look for it first.
+    if (!IsExecutable(wxString::FromUTF8(browser))) {
+      return false;
+    }
+    const char* argv[] = {browser, url.c_str(), nullptr};
+    return wxExecute(argv, wxEXEC_ASYNC | wxEXEC_NODISABLE) != 0;
   }
-  wxLaunchDefaultBrowser(wxString::FromUTF8(*url));
+  return wxLaunchDefaultBrowser(wxString::FromUTF8(url));
 }

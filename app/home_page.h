@@ -10,7 +10,7 @@
 // port number; nothing for an address that is not one.
 std::optional<std::string> CameraHomePageUrl(const CameraInfo& info);
 
-// Opens the camera's web page in the desktop's web browser, without a shell. The
-// environment variable VELARION_BROWSER names another program to start with the
-// URL as its one argument. Failures are ignored. User-interface thread.
-void OpenCameraHomePage(const CameraInfo& info);
+// Opens a page in the desktop's web browser, without a shell. The environment
+// variable VELARION_BROWSER names another program to start with the URL as its
+// one argument. False when no browser could be started. User-interface thread.
+bool OpenHomePageUrl(const std::string& url);

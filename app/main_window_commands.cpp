@@ -7,6 +7,7 @@
 #include "app/home_page.h"
 #include "app/velarion_dlg.h"
 #include "dialogs/search_dlg.h"
+#include "dialogs/unopened_pages_dlg.h"
 #include "discovery/camera_cache.h"
 #include "discovery/camera_searcher.h"
 #include "discovery/vendor_broadcast.h"
@@ -62,20 +63,36 @@ void CVelarionDlg::OnSearch(wxCommandEvent&) {
 }
 
 void CVelarionDlg::OnHomePage(wxCommandEvent&) {
-  bool any_checked = false;
+  std::vector<CameraInfo> cameras;
   CameraInfo info;
   for (long row = 0; row < m_camera_list->GetItemCount(); ++row) {
-    if (!m_camera_list->IsItemChecked(row)) {
-      continue;
-    }
-    any_checked = true;
-    if (CopyCamera(static_cast<std::int32_t>(m_camera_list->GetItemData(row)), info)) {
-      OpenCameraHomePage(info);
+    if (m_camera_list->IsItemChecked(row) &&
+        CopyCamera(static_cast<std::int32_t>(m_camera_list->GetItemData(row)), info)) {
+      cameras.push_back(info);
     }
   }
-  if (!any_checked && m_selected_id != 0 && CopyCamera(m_selected_id, info)) {
-    OpenCameraHomePage(info);
+  if (CheckedRowCount() == 0 && m_selected_id != 0 && CopyCamera(m_selected_id, info)) {
+    cameras.push_back(info);
   }
+  OpenHomePages(cameras);
+}
+
+void CVelarionDlg::OpenHomePages(const std::vector<CameraInfo>& cameras) {
+  std::vector<std::string> unopened;
+  for (const CameraInfo& camera : cameras) {
+    std::optional<std::string> url = CameraHomePageUrl(camera);
+    if (url && !OpenHomePageUrl(*url)) {
+      unopened.push_back(*url);
+    }
+  }
+  if (!unopened.empty()) {
+    ShowUnopenedPages(unopened);
+  }
+}
+
+void CVelarionDlg::ShowUnopenedPages(const std::vector<std::string>& urls) {
+  CUnopenedPagesDlg dialog(this, urls);
+  dialog.ShowModal();
 }
 
 int CVelarionDlg::ShowMessageBox(const wxString& message, long style) {

@@ -1,11 +1,14 @@
 #include "app/velarion_dlg.h"
 
+#include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
 #include "app/button_states.h"
+#include "app/main_window_layout.h"
 #include "app/main_window_preview.h"
 #include "app/version.h"
+#include "app/window_settings.h"
 #include "controls/my_shade_button_st.h"
 #include "controls/picture_ctrl.h"
 #include "dialogs/dialog_builder.h"
@@ -40,8 +43,6 @@ constexpr ButtonDecoration kButtonDecorations[] = {
 };
 
 constexpr int kButtonIconSize = 32;
-constexpr int kListIconSize = 16;
-constexpr int kCheckColumnWidth = 52;
 
 }  // namespace
 
@@ -53,6 +54,11 @@ wxBEGIN_EVENT_TABLE(CVelarionDlg, wxDialog)
   EVT_TIMER(TIMER_REPROBE_END, CVelarionDlg::OnTimer)
   EVT_CHAR_HOOK(CVelarionDlg::OnCharHook)
   EVT_CLOSE(CVelarionDlg::OnClose)
+  EVT_SIZE(CVelarionDlg::OnSize)
+  EVT_MOVE(CVelarionDlg::OnMove)
+  EVT_LIST_COL_CLICK(IDC_CAMERA_LIST, CVelarionDlg::OnColumnClick)
+  EVT_LIST_ITEM_RIGHT_CLICK(IDC_CAMERA_LIST, CVelarionDlg::OnListRightClick)
+  EVT_MENU_RANGE(IDM_OPEN_HOME_PAGE, IDM_FIRMWARE_UPGRADE, CVelarionDlg::OnMenuCommand)
   EVT_LIST_ITEM_CHECKED(IDC_CAMERA_LIST, CVelarionDlg::OnListRowChanged)
   EVT_LIST_ITEM_UNCHECKED(IDC_CAMERA_LIST, CVelarionDlg::OnListRowChanged)
   EVT_LIST_ITEM_SELECTED(IDC_CAMERA_LIST, CVelarionDlg::OnListRowChanged)
@@ -73,12 +79,15 @@ wxEND_EVENT_TABLE()
 
     CVelarionDlg::CVelarionDlg(const std::string& program_path, CameraWorkerProc camera_worker)
     : wxDialog(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-               wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU),
-      m_images(kListIconSize, kListIconSize, false, 0),
+               wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER | wxMAXIMIZE_BOX |
+                   wxMINIMIZE_BOX),
+      m_images(16, 16, false, 0),
       m_probe_timer(this, TIMER_PROBE),
       m_reprobe_timer(this, TIMER_REPROBE),
       m_reprobe_end_timer(this, TIMER_REPROBE_END) {
   BuildDialogFromTemplate(*this, FindDialogTemplate(IDD_MAIN));
+  m_layout = std::make_unique<MainWindowLayout>(*this, FindDialogTemplate(IDD_MAIN));
+  SetMinClientSize(m_layout->SmallestClientSize());
   m_camera_list = static_cast<wxListCtrl*>(FindWindow(IDC_CAMERA_LIST));
   m_preview = static_cast<CPictureCtrl*>(FindWindow(IDC_PREVIEW));
   m_preview_sink = std::make_unique<MainWindowPreview>(*this, *m_preview);
@@ -93,9 +102,63 @@ wxEND_EVENT_TABLE()
   m_cache_path = CameraCachePath(program_path);
   ApplyCaption();
   LoadCacheOrQueueSearch();
-  CentreOnScreen();
+  RestoreWindowSettings();
   // The default focus: the first control that takes it (the buttons do not).
   m_camera_list->SetFocus();
+}
+
+void CVelarionDlg::RestoreWindowSettings() {
+  const WindowSettings settings = ReadWindowSettings(WindowSettingsPath());
+  if (settings.ColumnWidths.size() == static_cast<std::size_t>(m_camera_list->GetColumnCount())) {
+    for (int column = 0; column < m_camera_list->GetColumnCount(); ++column) {
+      m_camera_list->SetColumnWidth(column, settings.ColumnWidths[column]);
+    }
+  }
+  // A window left on a screen that is gone opens in the middle of this one.
+  const bool on_a_screen =
+      settings.NormalRect &&
+      wxDisplay::GetFromPoint(settings.NormalRect->GetTopLeft() + wxPoint(40, 20)) != wxNOT_FOUND;
+  if (on_a_screen) {
+    SetSize(*settings.NormalRect);
+  } else {
+    if (settings.NormalRect) {
+      SetSize(settings.NormalRect->GetSize());
+    }
+    CentreOnScreen();
+  }
+  m_normal_rect = GetRect();
+  if (settings.Maximized) {
+    Maximize();
+  }
+}
+
+void CVelarionDlg::SaveWindowSettings() {
+  WindowSettings settings;
+  settings.NormalRect = m_normal_rect;
+  settings.Maximized = IsMaximized();
+  for (int column = 0; column < m_camera_list->GetColumnCount(); ++column) {
+    settings.ColumnWidths.push_back(m_camera_list->GetColumnWidth(column));
+  }
+  WriteWindowSettings(WindowSettingsPath(), settings);
+}
+
+void CVelarionDlg::OnSize(wxSizeEvent& event) {
+  if (m_layout != nullptr) {
+    m_layout->Apply();
+  }
+  NoteNormalRect();
+  event.Skip();
+}
+
+void CVelarionDlg::OnMove(wxMoveEvent& event) {
+  NoteNormalRect();
+  event.Skip();
+}
+
+void CVelarionDlg::NoteNormalRect() {
+  if (!IsMaximized() && !IsIconized() && IsShown()) {
+    m_normal_rect = GetRect();
+  }
 }
 
 CVelarionDlg::~CVelarionDlg() {
@@ -125,22 +188,6 @@ void CVelarionDlg::DecorateButtons() {
   }
 }
 
-void CVelarionDlg::PrepareCameraList() {
-  m_images.Add(LoadIcon(IDI_CAMERA_OFFLINE, kListIconSize));
-  m_images.Add(LoadIcon(IDI_CAMERA_ONLINE, kListIconSize));
-  m_camera_list->EnableCheckBoxes(true);
-  m_camera_list->SetImageList(&m_images, wxIMAGE_LIST_SMALL);
-  // GTK's check box is wider than the 16-pixel one the 40-pixel column was
-  // sized for: the column also fits the row image beside it.
-  m_camera_list->InsertColumn(0, "", wxLIST_FORMAT_CENTRE, kCheckColumnWidth);
-  m_camera_list->InsertColumn(1, "Camera", wxLIST_FORMAT_CENTRE, 100);
-  m_camera_list->InsertColumn(2, "Status", wxLIST_FORMAT_CENTRE, 85);
-  m_camera_list->Bind(wxEVT_KEY_DOWN, &CVelarionDlg::OnListKeyDown, this);
-  // A double click on empty space reports no row; the rows' window passes
-  // mouse events outside every row on to the list.
-  m_camera_list->Bind(wxEVT_LEFT_DCLICK, &CVelarionDlg::OnListDoubleClick, this);
-}
-
 void CVelarionDlg::ApplyCaption() {
   wxString caption = wxString::FromUTF8(FindDialogTemplate(IDD_MAIN).Caption);
   SetTitle(wxString::Format("%s v%i.%i.%i", caption, kVersionMajor, kVersionMinor, kVersionBuild));
@@ -165,6 +212,7 @@ void CVelarionDlg::CloseDown() {
   m_probe_timer.Stop();
   m_reprobe_timer.Stop();
   m_reprobe_end_timer.Stop();
+  SaveWindowSettings();
   StopSnapshot(m_snapshot);
   StopSetNetwork(m_set_network);
   SaveCameraCache(m_searcher, m_cache_path);
@@ -232,6 +280,9 @@ void CVelarionDlg::OnCharHook(wxKeyEvent& event) {
   }
   if (event.GetKeyCode() == WXK_ESCAPE) {
     Close();  // as the close box: the window ends with Cancel
+    return;
+  }
+  if (HandleShortcut(event)) {
     return;
   }
   event.Skip();

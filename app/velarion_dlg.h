@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/camera_notify_event.h"
 #include "app/main_window_preview.h"
@@ -23,8 +24,11 @@
 class CCameraSearcher;
 class CMyShadeButtonST;
 class CPictureCtrl;
+class MainWindowLayout;
 class wxListCtrl;
 class wxListEvent;
+class wxMenu;
+class wxStaticBox;
 class wxTextCtrl;
 
 inline constexpr int TIMER_PROBE = 1;
@@ -58,12 +62,17 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
 
   CCameraSearcher* Searcher() const { return m_searcher; }
 
+  // The camera list's context menu, its entries enabled as their buttons are.
+  std::unique_ptr<wxMenu> CreateCameraListMenu();
+
  protected:
   // The commands' message boxes, owned by this window: wxOK, wxCANCEL and the
   // rest as wxMessageBox answers.
   virtual int ShowMessageBox(const wxString& message, long style);
   // The firmware file the user picks in the open-file dialog; nothing on cancel.
   virtual std::optional<std::string> ChooseFirmwareFile();
+  // Tells the user the addresses of camera pages that no browser could open.
+  virtual void ShowUnopenedPages(const std::vector<std::string>& urls);
   const std::string& CachePath() const { return m_cache_path; }
 
  private:
@@ -71,6 +80,8 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   void DecorateButtons();
   void PrepareCameraList();
   void ApplyCaption();
+  void RestoreWindowSettings();
+  void SaveWindowSettings();
   void LoadCacheOrQueueSearch();
   void CloseDown();
 
@@ -83,6 +94,9 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   void OnListKeyDown(wxKeyEvent& event);
   void OnListDoubleClick(wxMouseEvent& event);
   void OnClose(wxCloseEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void OnMove(wxMoveEvent& event);
+  void NoteNormalRect();
 
   // Commands (main_window_commands.cpp)
   void OnSelectAll(wxCommandEvent& event);
@@ -95,16 +109,36 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   void OnTest(wxCommandEvent& event);
   void SetSearchRunning(bool running);
   void OpenSelectedCameraHomePage();
+  // Opens each camera's page; the addresses no browser took are shown to the user.
+  void OpenHomePages(const std::vector<CameraInfo>& cameras);
+
+  // Context menu and keyboard (main_window_menu.cpp)
+  void OnListContextMenu(wxContextMenuEvent& event);
+  void OnListRightClick(wxListEvent& event);
+  void OnMenuCommand(wxCommandEvent& event);
+  // A shortcut key's command; false for any other key.
+  bool HandleShortcut(const wxKeyEvent& event);
+  void ClickIfEnabled(int button_id);
+  void CopySelectedCamera(bool mac_address);
 
   // New network settings for the selected camera (assign_ip_command.cpp).
   void AssignIp();
   // One firmware file to the checked or the selected cameras (firmware_upgrade_command.cpp).
   void FirmwareUpgrade();
 
+  // Rows, their cells and their order (camera_list_rows.cpp)
+  long InsertRow(std::int32_t id, const CameraInfo& info, std::int32_t online);
+  void ShowRowName(long row, const CameraInfo& info);
+  void SetCell(long row, int column, const wxString& text);
+  // Where a new row goes: at the end, or in the order of the sorted column.
+  long RowPositionFor(const CameraInfo& info);
+  void OnColumnClick(wxListEvent& event);
+  void QueueSort();
+  void SortRows();
+  void ShowCameraCount();
+
   // Row and panel helpers (camera_notifications.cpp)
   bool CopyCamera(std::int32_t id, CameraInfo& info, std::int32_t* online = nullptr);
-  void AppendRow(std::int32_t id, const CameraInfo& info, std::int32_t online);
-  void ShowRowName(long row, const CameraInfo& info);
   void SelectRow(long row);
   void SetPanelText(int control_id, std::string_view text);
   void SetRowStatus(long row, const char* status);
@@ -117,6 +151,12 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   std::array<CMyShadeButtonST*, 8> m_buttons{};
   wxImageList m_images;
   wxListCtrl* m_camera_list = nullptr;
+  wxStaticBox* m_camera_list_box = nullptr;
+  int m_sort_column = -1;  // none: the order in which cameras came
+  bool m_sort_ascending = true;
+  bool m_sort_queued = false;
+  std::unique_ptr<MainWindowLayout> m_layout;
+  wxRect m_normal_rect;  // the frame when last neither maximised nor minimised
   CPictureCtrl* m_preview = nullptr;
   std::atomic<std::int32_t> m_selected_id{0};
   CCameraSearcher* m_searcher = nullptr;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/private_file.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -96,16 +97,8 @@ std::string BasicAuthorization(const HttpCredential& credential) {
 }
 
 std::string HttpCredentialFilePath() {
-  // An empty or relative XDG_CONFIG_HOME is to be ignored.
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') {
-    return std::string(config) + "/velarion/credential";
-  }
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') {
-    return std::string(home) + "/.config/velarion/credential";
-  }
-  return {};
+  std::string folder = platform::UserConfigFolder();
+  return folder.empty() ? folder : folder + "/credential";
 }
 
 HttpCredentialFile ReadHttpCredentialFile(const std::string& path) {

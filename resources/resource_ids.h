@@ -39,3 +39,14 @@ inline constexpr int IDC_PHASE = 1024;
 inline constexpr int IDC_PERCENT = 1025;
 inline constexpr int IDC_CAMERA_COUNT = 1026;
 inline constexpr int IDC_ELAPSED_TIME = 1027;
+
+// The camera list's context menu
+inline constexpr int IDM_OPEN_HOME_PAGE = 1100;
+inline constexpr int IDM_COPY_IP_ADDRESS = 1101;
+inline constexpr int IDM_COPY_MAC_ADDRESS = 1102;
+inline constexpr int IDM_ASSIGN_IP = 1103;
+inline constexpr int IDM_FIRMWARE_UPGRADE = 1104;
+
+// Page addresses that no browser opened
+inline constexpr int IDC_PAGE_ADDRESSES = 1040;
+inline constexpr int IDC_COPY_ADDRESSES = 1041;

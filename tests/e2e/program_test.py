@@ -59,7 +59,8 @@ class Desktop:
         os.close(write_end)
         with os.fdopen(read_end) as display:
             self.display = ":" + display.readline().strip()
-        self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=folder)
+        self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=folder,
+                        XDG_CONFIG_HOME=folder)
         self.env.pop("VELARION_BROWSER", None)
         self.window_manager = None
 

@@ -2,9 +2,12 @@
 #include <wx/app.h>
 #include <wx/image.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -31,6 +34,9 @@ int main(int argc, char** argv) {
       return RUN_ALL_TESTS();  // listing needs no display
     }
   }
+  // What the windows remember between runs stays with this run.
+  TempDir config;
+  setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
   wxApp::SetInstance(new TestApp);
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
     return 1;

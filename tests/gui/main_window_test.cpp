@@ -1,7 +1,10 @@
 // The main window driven through its notifications, list and keys. Runs inside
 // a private network namespace: the window's engine opens its sockets there.
 #include <wx/button.h>
+#include <wx/clipbrd.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/statbox.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -13,10 +16,13 @@
 #include <gtest/gtest.h>
 
 #include "app/button_states.h"
+#include "app/camera_list_columns.h"
 #include "app/velarion_dlg.h"
+#include "dialogs/unopened_pages_dlg.h"
 #include "discovery/camera_searcher.h"
 #include "resources/resource_ids.h"
 #include "tests/gui/gui_test_support.h"
+#include "tests/gui/scripted_dialogs.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
 
@@ -112,6 +118,35 @@ class MainWindowTest : public testing::Test {
     item.SetMask(wxLIST_MASK_IMAGE);
     list->GetItem(item);
     return item.GetImage();
+  }
+
+  std::vector<std::string> Column(int column) {
+    std::vector<std::string> cells;
+    for (long row = 0; row < list->GetItemCount(); ++row) {
+      cells.push_back(Cell(row, column).utf8_string());
+    }
+    return cells;
+  }
+  // A click on a column's header, as the list reports it.
+  void ClickHeader(int column) {
+    wxListEvent click(wxEVT_LIST_COL_CLICK, IDC_CAMERA_LIST);
+    click.SetColumn(column);
+    click.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(click);
+  }
+  // A key as the window's key hook gets it.
+  void Press(int key, int modifiers) {
+    wxKeyEvent press(wxEVT_CHAR_HOOK);
+    press.m_keyCode = key;
+    press.m_controlDown = (modifiers & wxMOD_CONTROL) != 0;
+    press.m_shiftDown = (modifiers & wxMOD_SHIFT) != 0;
+    press.SetEventObject(list);
+    window->ProcessWindowEvent(press);
+  }
+  std::string Clipboard() {
+    wxClipboardLocker clipboard;
+    wxTextDataObject text;
+    return !!clipboard && wxTheClipboard->GetData(text) ? text.GetText().utf8_string() : "";
   }
 
   TempDir folder;
@@ -328,6 +363,152 @@ TEST_F(MainWindowTest, DoubleClickOnEmptySpaceOpensTheLastSelectedCamerasPage) {
   mouse.MouseDblClick();
   ASSERT_TRUE(PumpUntil([&] { return ReadLines(opened).size() == 1; }));
   EXPECT_EQ(ReadLines(opened)[0], "http://10.77.1.102");
+}
+
+TEST_F(MainWindowTest, AHeaderClickSortsTheRowsAndArrivingRowsTakeTheirPlace) {
+  Open({Camera(5), Camera(1, "beta"), Camera(3, "Alpha")});
+  const std::int32_t selected = window->SelectedCameraId();
+  ClickHeader(kIpAddressColumn);
+  ASSERT_TRUE(PumpUntil([&] { return Cell(0, kIpAddressColumn) == "10.77.1.101"; }));
+  EXPECT_EQ(Column(kIpAddressColumn),
+            (std::vector<std::string>{"10.77.1.101", "10.77.1.103", "10.77.1.105"}));
+  EXPECT_EQ(window->SelectedCameraId(), selected);
+  EXPECT_EQ(RowIds()[SelectedRow()], selected) << "the selected camera's row stays selected";
+
+  CameraInfo tenth = Camera(2);
+  SetFieldText(tenth.IpAddress, "10.77.1.20");  // before .101 as a number, after it as a text
+  AddCamera(tenth, false);
+  ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 4; }));
+  Settle();
+  EXPECT_EQ(Column(kIpAddressColumn),
+            (std::vector<std::string>{"10.77.1.20", "10.77.1.101", "10.77.1.103", "10.77.1.105"}));
+  wxStaticBox* caption = nullptr;
+  for (wxWindow* child : window->GetChildren()) {
+    if (auto* box = dynamic_cast<wxStaticBox*>(child);
+        box && box->GetLabel().StartsWith("Camera")) {
+      caption = box;
+    }
+  }
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->GetLabel(), "Camera List (4)");
+
+  ClickHeader(kCameraColumn);
+  ASSERT_TRUE(PumpUntil([&] { return Cell(0, kCameraColumn) == "Alpha"; }));
+  EXPECT_EQ(Column(kCameraColumn), (std::vector<std::string>{"Alpha", "beta", "Cam 2", "Cam 5"}));
+  ClickHeader(kCameraColumn);
+  ASSERT_TRUE(PumpUntil([&] { return Cell(0, kCameraColumn) == "Cam 5"; }));
+  EXPECT_EQ(Column(kCameraColumn), (std::vector<std::string>{"Cam 5", "Cam 2", "beta", "Alpha"}));
+}
+
+TEST_F(MainWindowTest, ShortcutsAndTheContextMenuActOnTheRows) {
+  Open({Camera(1), Camera(2), Camera(3)});
+  Press('A', wxMOD_CONTROL);
+  EXPECT_TRUE(list->IsItemChecked(0) && list->IsItemChecked(1) && list->IsItemChecked(2));
+  Press('A', wxMOD_CONTROL | wxMOD_SHIFT);
+  EXPECT_FALSE(list->IsItemChecked(0) || list->IsItemChecked(1) || list->IsItemChecked(2));
+  Press('C', wxMOD_CONTROL);
+  EXPECT_EQ(Clipboard(), "10.77.1.101");
+
+  list->CheckItem(0, true);
+  list->CheckItem(1, true);
+  std::unique_ptr<wxMenu> menu = window->CreateCameraListMenu();
+  EXPECT_TRUE(menu->IsEnabled(IDM_OPEN_HOME_PAGE));
+  EXPECT_TRUE(menu->IsEnabled(IDM_COPY_MAC_ADDRESS));
+  EXPECT_FALSE(menu->IsEnabled(IDM_ASSIGN_IP)) << "two checked: as the Assign IP button";
+  EXPECT_TRUE(menu->IsEnabled(IDM_FIRMWARE_UPGRADE));
+  wxCommandEvent copy_mac(wxEVT_MENU, IDM_COPY_MAC_ADDRESS);
+  window->ProcessWindowEvent(copy_mac);
+  EXPECT_EQ(Clipboard(), "02:00:00:00:00:01");
+}
+
+TEST_F(MainWindowTest, TheListAndThePreviewTakeTheRoomAndTheWindowIsRememberedAsLeft) {
+  Open({Camera(1)});
+  const wxSize smallest = window->GetClientSize();
+  wxWindow* preview = window->FindWindow(IDC_PREVIEW);
+  wxWindow* model = window->FindWindow(IDC_MODEL_NAME);
+  const wxRect list_before = list->GetRect();
+  const wxRect preview_before = preview->GetRect();
+  const wxRect model_before = model->GetRect();
+
+  window->SetClientSize(smallest + wxSize(300, 200));
+  ASSERT_TRUE(PumpUntil([&] { return list->GetRect() != list_before; }));
+  EXPECT_EQ(list->GetSize(), list_before.GetSize() + wxSize(200, 200));
+  EXPECT_EQ(list->GetPosition(), list_before.GetPosition() + wxPoint(100, 0));
+  EXPECT_EQ(preview->GetSize(), preview_before.GetSize() + wxSize(100, 200));
+  EXPECT_EQ(model->GetRect(),
+            wxRect(model_before.GetPosition() + wxPoint(0, 200), model_before.GetSize()))
+      << "the information panel keeps its size";
+
+  window->SetClientSize(smallest - wxSize(100, 100));
+  wxTheApp->Yield(true);
+  EXPECT_EQ(window->GetClientSize(), smallest) << "the template's layout is the smallest";
+
+  window->SetClientSize(smallest + wxSize(300, 200));
+  list->SetColumnWidth(kMacAddressColumn, 150);
+  Settle();
+  const wxSize left_size = window->GetSize();
+  window->Destroy();
+  window = nullptr;
+  wxTheApp->Yield(true);
+  window = new CVelarionDlg(folder.File("velarion.bin"), IdleCameraWorker);
+  list = static_cast<wxListCtrl*>(window->FindWindow(IDC_CAMERA_LIST));
+  EXPECT_EQ(window->GetSize(), left_size);
+  EXPECT_EQ(list->GetColumnWidth(kMacAddressColumn), 150);
+}
+
+TEST_F(MainWindowTest, WithoutABrowserThePagesAddressesAreShown) {
+  setenv("VELARION_BROWSER", folder.File("no-such-browser").c_str(), 1);
+  class Window : public CVelarionDlg {
+   public:
+    using CVelarionDlg::CVelarionDlg;
+    std::vector<std::string> Shown;
+
+   protected:
+    void ShowUnopenedPages(const std::vector<std::string>& urls) override { Shown = urls; }
+  };
+  WriteCache(folder.File("velarion.cache"), {Camera(1), Camera(2)});
+  auto* scripted = new Window(folder.File("velarion.bin"), IdleCameraWorker);
+  window = scripted;
+  list = static_cast<wxListCtrl*>(window->FindWindow(IDC_CAMERA_LIST));
+  ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 2; }));
+  Settle();
+  list->CheckItem(0, true);
+  list->CheckItem(1, true);
+  wxCommandEvent home_page(wxEVT_BUTTON, IDC_HOME_PAGE);
+  window->ProcessWindowEvent(home_page);
+  EXPECT_EQ(scripted->Shown,
+            (std::vector<std::string>{"http://10.77.1.101", "http://10.77.1.102"}));
+
+  // What the user is shown: the addresses, ready to be copied.
+  CUnopenedPagesDlg shown(window, scripted->Shown);
+  EXPECT_EQ(shown.AddressText(), "http://10.77.1.101\nhttp://10.77.1.102");
+  Click(shown, IDC_COPY_ADDRESSES);
+  EXPECT_EQ(Clipboard(), "http://10.77.1.101\nhttp://10.77.1.102");
+}
+
+TEST(CameraListOrder, TableOfCells) {
+  struct Case {
+    CellOrder order;
+    const char* a;
+    const char* b;
+    int ascending;  // the sign of the comparison, ascending
+    int descending;
+  };
+  for (const Case& c : {
+           Case{CellOrder::Address, "10.0.0.9", "10.0.0.10", -1, 1},
+           Case{CellOrder::Address, "9.255.255.255", "10.0.0.0", -1, 1},
+           Case{CellOrder::Address, "", "10.0.0.1", 1, 1},  // empty last both ways
+           Case{CellOrder::Address, "not.an.address", "10.0.0.1", 1, 1},
+           Case{CellOrder::Text, "alpha", "Beta", -1, 1},
+           Case{CellOrder::Text, "CAM", "cam", 0, 0},
+           Case{CellOrder::Text, "", "a", 1, 1},
+           Case{CellOrder::Number, "80", "8080", -1, 1},
+           Case{CellOrder::Number, "554", "80", 1, -1},
+       }) {
+    auto sign = [](int value) { return (value > 0) - (value < 0); };
+    EXPECT_EQ(sign(CompareCells(c.order, c.a, c.b, true)), c.ascending) << c.a << " " << c.b;
+    EXPECT_EQ(sign(CompareCells(c.order, c.a, c.b, false)), c.descending) << c.a << " " << c.b;
+  }
 }
 
 TEST(ButtonStateRule, TableOfRowsAndChecks) {

@@ -1,0 +1,166 @@
+// The camera list's rows: their cells, their order on screen and the count in
+// the list's caption.
+#include <wx/listctrl.h>
+#include <wx/statbox.h>
+
+#include <unordered_map>
+
+#include "app/camera_list_columns.h"
+#include "app/device_text.h"
+#include "app/velarion_dlg.h"
+#include "resources/icons.h"
+
+namespace {
+
+constexpr const char* kCameraListCaption = "Camera List";
+constexpr int kListIconSize = 16;
+
+}  // namespace
+
+void CVelarionDlg::PrepareCameraList() {
+  m_images.Add(LoadIcon(IDI_CAMERA_OFFLINE, kListIconSize));
+  m_images.Add(LoadIcon(IDI_CAMERA_ONLINE, kListIconSize));
+  m_camera_list->EnableCheckBoxes(true);
+  m_camera_list->SetImageList(&m_images, wxIMAGE_LIST_SMALL);
+  for (int column = 0; column < kCameraListColumnCount; ++column) {
+    const CameraListColumnSpec& spec = kCameraListColumns[column];
+    m_camera_list->InsertColumn(
+        column, spec.Heading, column < kIpAddressColumn ? wxLIST_FORMAT_CENTRE : wxLIST_FORMAT_LEFT,
+        spec.Width);
+  }
+  m_camera_list->Bind(wxEVT_KEY_DOWN, &CVelarionDlg::OnListKeyDown, this);
+  // A double click on empty space reports no row; the rows' window passes
+  // mouse events outside every row on to the list.
+  m_camera_list->Bind(wxEVT_LEFT_DCLICK, &CVelarionDlg::OnListDoubleClick, this);
+  m_camera_list->Bind(wxEVT_CONTEXT_MENU, &CVelarionDlg::OnListContextMenu, this);
+  for (wxWindow* child : GetChildren()) {
+    auto* box = dynamic_cast<wxStaticBox*>(child);
+    if (box != nullptr && box->GetLabel() == kCameraListCaption) {
+      m_camera_list_box = box;
+    }
+  }
+  ShowCameraCount();
+}
+
+long CVelarionDlg::InsertRow(std::int32_t id, const CameraInfo& info, std::int32_t online) {
+  long row = m_camera_list->InsertItem(RowPositionFor(info), "", online ? 1 : 0);
+  m_camera_list->SetItemData(row, id);
+  ShowRowName(row, info);
+  for (CameraListColumn column :
+       {kIpAddressColumn, kMacAddressColumn, kModelColumn, kFirmwareColumn, kWebPortColumn}) {
+    m_camera_list->SetItem(row, column, CameraCellText(column, info));
+  }
+  ShowCameraCount();
+  return row;
+}
+
+void CVelarionDlg::ShowRowName(long row, const CameraInfo& info) {
+  // A camera whose name is not read yet (or never: a refused password) shows
+  // its address rather than an empty cell.
+  std::string_view name = FieldText(info.Name);
+  SetCell(row, kCameraColumn, DeviceText(name.empty() ? FieldText(info.IpAddress) : name));
+}
+
+void CVelarionDlg::SetCell(long row, int column, const wxString& text) {
+  if (m_camera_list->GetItemText(row, column) == text) {
+    return;
+  }
+  m_camera_list->SetItem(row, column, text);
+  if (column == m_sort_column) {
+    QueueSort();
+  }
+}
+
+long CVelarionDlg::RowPositionFor(const CameraInfo& info) {
+  const long count = m_camera_list->GetItemCount();
+  if (m_sort_column < 0) {
+    return count;
+  }
+  // The cell the new row will show in the sorted column; it goes after the
+  // rows that sort with it, as it is the latest.
+  wxString cell;
+  if (m_sort_column == kCameraColumn) {
+    std::string_view name = FieldText(info.Name);
+    cell = DeviceText(name.empty() ? FieldText(info.IpAddress) : name);
+  } else {
+    cell = CameraCellText(static_cast<CameraListColumn>(m_sort_column), info);
+  }
+  const CellOrder order = kCameraListColumns[m_sort_column].Order;
+  long first = 0;
+  long last = count;
+  while (first < last) {
+    long middle = first + (last - first) / 2;
+    if (CompareCells(order, m_camera_list->GetItemText(middle, m_sort_column), cell,
+                     m_sort_ascending) <= 0) {
+      first = middle + 1;
+    } else {
+      last = middle;
+    }
+  }
+  return first;
+}
+
+void CVelarionDlg::OnColumnClick(wxListEvent& event) {
+  const int column = event.GetColumn();
+  if (column < 0 || kCameraListColumns[column].Order == CellOrder::None) {
+    return;
+  }
+  m_sort_ascending = column == m_sort_column ? !m_sort_ascending : true;
+  m_sort_column = column;
+  m_camera_list->ShowSortIndicator(column, m_sort_ascending);
+  SortRows();
+}
+
+void CVelarionDlg::QueueSort() {
+  // Many cells change at once while a search fills the list: one sort after them.
+  if (!m_sort_queued) {
+    m_sort_queued = true;
+    CallAfter([this] {
+      m_sort_queued = false;
+      SortRows();
+    });
+  }
+}
+
+namespace {
+
+struct SortRequest {
+  CellOrder Order;
+  bool Ascending;
+  std::unordered_map<std::int32_t, wxString> Cells;  // by camera id
+};
+
+int wxCALLBACK CompareRowsById(wxIntPtr first, wxIntPtr second, wxIntPtr request_pointer) {
+  const auto& request = *reinterpret_cast<const SortRequest*>(request_pointer);
+  const auto a = static_cast<std::int32_t>(first);
+  const auto b = static_cast<std::int32_t>(second);
+  int result =
+      CompareCells(request.Order, request.Cells.at(a), request.Cells.at(b), request.Ascending);
+  // Rows that sort together keep the order in which their cameras came.
+  return result != 0 ? result : (a < b ? -1 : (a > b ? 1 : 0));
+}
+
+}  // namespace
+
+void CVelarionDlg::SortRows() {
+  if (m_sort_column < 0 || m_camera_list->GetItemCount() < 2) {
+    return;
+  }
+  SortRequest request{kCameraListColumns[m_sort_column].Order, m_sort_ascending, {}};
+  for (long row = 0; row < m_camera_list->GetItemCount(); ++row) {
+    request.Cells[static_cast<std::int32_t>(m_camera_list->GetItemData(row))] =
+        m_camera_list->GetItemText(row, m_sort_column);
+  }
+  m_camera_list->SortItems(CompareRowsById, reinterpret_cast<wxIntPtr>(&request));
+  // Sorting forgets which row is selected: the selected camera's row is selected again.
+  if (long row = FindRowById(m_selected_id); row != -1) {
+    SelectRow(row);
+  }
+}
+
+void CVelarionDlg::ShowCameraCount() {
+  if (m_camera_list_box != nullptr) {
+    m_camera_list_box->SetLabel(
+        wxString::Format("%s (%d)", kCameraListCaption, m_camera_list->GetItemCount()));
+  }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <wx/gdicmn.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// How the user left the main window: kept between runs in the user's
+// configuration folder, never beside the camera cache.
+struct WindowSettings {
+  std::optional<wxRect> NormalRect;  // the window's frame when not maximised
+  bool Maximized = false;
+  std::vector<int> ColumnWidths;  // the camera list's, in column order
+};
+
+// The settings file: window.conf in the user's configuration folder; empty when
+// there is none.
+std::string WindowSettingsPath();
+
+// What the file holds; missing or unreadable values are left out.
+WindowSettings ReadWindowSettings(const std::string& path);
+
+// Writes the file, creating its folder; false when it cannot be written.
+bool WriteWindowSettings(const std::string& path, const WindowSettings& settings);
