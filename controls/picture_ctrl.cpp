@@ -120,5 +120,17 @@ void CPictureCtrl::DrawPicture(wxDC& dc) {
   } else {
     dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
     dc.Clear();
+    if (!m_notice.empty()) {
+      dc.SetFont(GetParent()->GetFont().Larger());
+      dc.SetTextForeground(GetParent()->GetForegroundColour());
+      dc.DrawLabel(m_notice, wxRect(size), wxALIGN_CENTRE);
+    }
+  }
+}
+
+void CPictureCtrl::SetNotice(const wxString& notice) {
+  if (notice != m_notice) {
+    m_notice = notice;
+    Refresh(false);
   }
 }

@@ -38,6 +38,11 @@ class CPictureCtrl : public wxControl {
 
   bool HasPicture();
 
+  // A few words drawn in the middle of the empty area while no picture is
+  // shown: why a camera gives none. Empty for none. User-interface thread.
+  void SetNotice(const wxString& notice);
+  const wxString& Notice() const { return m_notice; }
+
   // Whether the last picture handed over has been decoded or refused, so that
   // painting now shows what it will show until the next one. Any thread.
   bool IsPictureSettled();
@@ -67,6 +72,7 @@ class CPictureCtrl : public wxControl {
   // User-interface thread only: the frame drawn, a bitmap made once per picture.
   wxBitmap m_frame;
   std::uint64_t m_frame_number = 0;
+  wxString m_notice;
 
   // Last member: its thread ends before the members it reports into go away.
   PictureDecoder m_decoder;

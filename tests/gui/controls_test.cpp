@@ -242,6 +242,27 @@ TEST_F(PictureCtrlTest, PictureFillsTheControlAndUndecodableBytesLeaveItShown) {
   EXPECT_EQ(PixelAt(Render(), 20, 15), panel->GetBackgroundColour());
 }
 
+TEST_F(PictureCtrlTest, ANoticeShowsOnlyWhileThereIsNoPicture) {
+  picture->SetSize(wxSize(120, 40));
+  auto render = [&] {
+    return ::Render(wxSize(120, 40), [&](wxDC& dc) { picture->DrawPicture(dc); });
+  };
+  auto has_text = [&](const wxImage& shown) {
+    for (int x = 0; x < shown.GetWidth(); ++x) {
+      if (PixelAt(shown, x, 20) != panel->GetBackgroundColour()) {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_FALSE(has_text(render()));
+  picture->SetNotice("Offline");
+  EXPECT_TRUE(has_text(render()));
+  ASSERT_TRUE(HandOver(red_and_blue));
+  ASSERT_TRUE(PumpUntil([this] { return picture->IsPictureSettled(); }));
+  EXPECT_EQ(PixelAt(render(), 30, 20), *wxRED) << "the picture covers the notice";
+}
+
 // A picture bomb is refused by its header, never decoded: the repaint right after
 // the hand-over, and every one after, shows the last good picture.
 TEST_F(PictureCtrlTest, OversizedPictureIsRefusedAndTheLastGoodOneStays) {
