@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "camera_export/export_text.h"
 #include "discovery/camera_info.h"
 #include "fuzz/support/fuzz_check.h"
 #include "scan/camera_output.h"
