@@ -39,3 +39,8 @@ inline constexpr int IDC_PHASE = 1024;
 inline constexpr int IDC_PERCENT = 1025;
 inline constexpr int IDC_CAMERA_COUNT = 1026;
 inline constexpr int IDC_ELAPSED_TIME = 1027;
+
+// Camera login
+inline constexpr int IDC_USER_NAME = 1029;
+inline constexpr int IDC_PASSWORD = 1030;
+inline constexpr int IDC_REMEMBER = 1031;
