@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <span>
 
+#include "platform/file_replace.h"
 #include "platform/private_file.h"
 #include "platform/user_folders.h"
 
@@ -46,8 +49,7 @@ bool HasControlCharacter(std::string_view text) {
 }
 
 // The user name line, then the password line (which may be empty and may lack its
-// line end), then nothing; together at most kMaxCredentialLength. A user name
-// holds no ":", which Basic authorization uses to split the two.
+// line end), then nothing, together a credential without a problem.
 bool ParseCredential(std::string_view text, HttpCredential& credential) {
   bool terminated = false;
   std::string_view user = TakeLine(text, terminated);
@@ -55,14 +57,16 @@ bool ParseCredential(std::string_view text, HttpCredential& credential) {
     return false;  // no password line
   }
   std::string_view password = TakeLine(text, terminated);
-  if (!text.empty() || user.empty() || user.size() + password.size() > kMaxCredentialLength ||
-      user.find(':') != std::string_view::npos || HasControlCharacter(user) ||
-      HasControlCharacter(password)) {
+  HttpCredential parsed{std::string(user), std::string(password)};
+  if (!text.empty() || FindCredentialProblem(parsed)) {
     return false;
   }
-  credential.UserName = user;
-  credential.Password = password;
+  credential = std::move(parsed);
   return true;
+}
+
+std::string NotSaved(const std::string& path, int error) {
+  return "The user name and password were not saved in " + path + ": " + std::strerror(error) + ".";
 }
 
 }  // namespace
@@ -96,6 +100,33 @@ std::string BasicAuthorization(const HttpCredential& credential) {
   return EncodeBase64(credential.UserName + ":" + credential.Password);
 }
 
+std::optional<CredentialProblem> FindCredentialProblem(const HttpCredential& credential) {
+  const std::string& user = credential.UserName;
+  if (user.empty()) {
+    return CredentialProblem{CredentialField::UserName, "The user name is empty."};
+  }
+  if (user.find(':') != std::string::npos) {
+    return CredentialProblem{CredentialField::UserName, "The user name cannot hold a colon (:)."};
+  }
+  if (HasControlCharacter(user)) {
+    return CredentialProblem{CredentialField::UserName,
+                             "The user name cannot hold control characters such as tabs or line "
+                             "breaks."};
+  }
+  if (HasControlCharacter(credential.Password)) {
+    return CredentialProblem{CredentialField::Password,
+                             "The password cannot hold control characters such as tabs or line "
+                             "breaks."};
+  }
+  if (user.size() + credential.Password.size() > kMaxCredentialLength) {
+    return CredentialProblem{
+        user.size() > kMaxCredentialLength ? CredentialField::UserName : CredentialField::Password,
+        "The user name and password are too long: together they may hold " +
+            std::to_string(kMaxCredentialLength) + " bytes."};
+  }
+  return std::nullopt;
+}
+
 std::string HttpCredentialFilePath() {
   std::string folder = platform::UserConfigFolder();
   return folder.empty() ? folder : folder + "/credential";
@@ -122,6 +153,30 @@ HttpCredentialFile ReadHttpCredentialFile(const std::string& path) {
       break;
   }
   return result;
+}
+
+std::optional<std::string> SaveHttpCredentialFile(const std::string& path,
+                                                  const HttpCredential& credential) {
+  if (std::optional<CredentialProblem> problem = FindCredentialProblem(credential)) {
+    return problem->Message;
+  }
+  if (path.empty()) {
+    return "The user name and password were not saved: neither XDG_CONFIG_HOME nor HOME names a "
+           "folder for them.";
+  }
+  std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos) {
+    if (int error = platform::MakePrivateFolders(path.substr(0, slash)); error != 0) {
+      return NotSaved(path, error);
+    }
+  }
+  std::string text = credential.UserName + "\n" + credential.Password + "\n";
+  std::span bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  if (int error = platform::SaveFileAtomically(path, bytes, platform::FileAccess::OwnerOnly);
+      error != 0) {
+    return NotSaved(path, error);
+  }
+  return std::nullopt;
 }
 
 void LoadHttpCredential() {

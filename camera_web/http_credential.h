@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,19 @@ std::string EncodeBase64(std::string_view bytes);
 // The value of the "Authorization: Basic " line: Base64 of user name, ":" and password.
 std::string BasicAuthorization(const HttpCredential& credential);
 
+enum class CredentialField { UserName, Password };
+
+struct CredentialProblem {
+  CredentialField Field;  // the field to correct
+  std::string Message;    // one sentence for the user; never holds the password
+};
+
+// Why the credential cannot be used or remembered, or nothing when it can: an
+// empty user name, a ":" in it (Basic authorization splits the two there), a
+// control character in either, or the two together longer than a credential
+// file holds. The credential file's reader and the login dialog both judge by it.
+std::optional<CredentialProblem> FindCredentialProblem(const HttpCredential& credential);
+
 // The user's own credential file: $XDG_CONFIG_HOME/velarion/credential, or
 // ~/.config/velarion/credential. Empty when neither variable gives a folder.
 std::string HttpCredentialFilePath();
@@ -33,6 +47,15 @@ struct HttpCredentialFile {
 // file gives the default silently. A file that the group or others may read, or
 // that does not hold exactly those two lines, gives the default and a notice.
 HttpCredentialFile ReadHttpCredentialFile(const std::string& path);
+
+// Writes credential to the file at path so that ReadHttpCredentialFile reads it
+// back: creates the missing folders for the owner only, and replaces any old file
+// at once and whole with one that only the owner may read, from its first moment.
+// Nothing when saved; otherwise one line for the user (the credential's problem,
+// or the path and what failed; never the password), and any old file is left as
+// it was.
+std::optional<std::string> SaveHttpCredentialFile(const std::string& path,
+                                                  const HttpCredential& credential);
 
 // The program's setting, shared by every worker thread.
 // LoadHttpCredential reads the user's file once at program start, writing its

@@ -1,6 +1,7 @@
 #include "dialogs/dialog_builder.h"
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
@@ -64,6 +65,12 @@ wxWindow* CreateControl(wxDialog& dialog, const ControlTemplate& control, bool f
                               wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
     case ControlKind::ReadOnlyEdit:
       return new wxTextCtrl(&dialog, id, text, position, size, wxTE_READONLY);
+    case ControlKind::Edit:
+      return new wxTextCtrl(&dialog, id, text, position, size);
+    case ControlKind::PasswordEdit:
+      return new wxTextCtrl(&dialog, id, text, position, size, wxTE_PASSWORD);
+    case ControlKind::CheckBox:
+      return new wxCheckBox(&dialog, id, text, position, size);
     case ControlKind::RadioButton:
       return new wxRadioButton(&dialog, id, text, position, size, first_radio ? wxRB_GROUP : 0);
     case ControlKind::ProgressBar:

@@ -1,6 +1,6 @@
-// The terminal program's output of camera texts, on a camera block of any bytes
-// (the input, zero-filled to the block's size). What a text becomes is compared
-// with the C library's own UTF-8 decoder.
+// The terminal program's output of camera texts and the window's camera list
+// export, on a camera block of any bytes (the input, zero-filled to the block's
+// size). What a text becomes is compared with the C library's own UTF-8 decoder.
 #include <clocale>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "camera_export/camera_list_csv.h"
+#include "camera_export/export_text.h"
 #include "discovery/camera_info.h"
 #include "fuzz/support/fuzz_check.h"
 #include "scan/camera_output.h"
@@ -96,5 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(IsUtf8ToTheCLibrary(json) && HasOnlyLineEndControls(json));
   std::string csv = CsvDocument({camera}, true);
   FUZZ_CHECK(IsUtf8ToTheCLibrary(csv));
+  FUZZ_CHECK(IsUtf8ToTheCLibrary(CameraListCsv({{camera, "Done"}})));
   return 0;
 }

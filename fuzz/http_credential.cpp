@@ -1,5 +1,5 @@
-// The credential file reader on any file content. A credential it takes, written
-// back as two lines, reads back the same.
+// The credential file reader on any file content. A credential it takes, saved
+// back, reads back the same.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!taken.UserName.empty() && taken.UserName.find(':') == std::string::npos);
   FUZZ_CHECK(!HasControlCharacter(taken.UserName) && !HasControlCharacter(taken.Password));
 
-  WritePrivateFile(path, taken.UserName + "\n" + taken.Password + "\n");
+  FUZZ_CHECK(!FindCredentialProblem(taken) && !SaveHttpCredentialFile(path, taken));
   HttpCredentialFile again = ReadHttpCredentialFile(path);
   FUZZ_CHECK(again.Notice.empty() && again.Credential == taken);
   return 0;

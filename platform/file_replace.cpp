@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <random>
 
 namespace platform {
 
@@ -26,6 +27,39 @@ int WriteAll(int fd, std::span<const unsigned char> bytes) {
   return 0;
 }
 
+// Writes bytes to the open temporary file fd, brings them to the disk, closes
+// it and renames it over path; on any failure removes the temporary file.
+int CompleteReplace(int fd, const std::string& temporary, const std::string& path,
+                    std::span<const unsigned char> bytes) {
+  int error = WriteAll(fd, bytes);
+  if (error == 0 && ::fsync(fd) != 0) {
+    error = errno;
+  }
+  if (::close(fd) != 0 && error == 0) {
+    error = errno;
+  }
+  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+  }
+  return error;
+}
+
+// path + "." and six random letters or digits.
+std::string RandomNameBeside(const std::string& path) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 generator{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  std::string name = path + ".";
+  for (int i = 0; i < 6; ++i) {
+    name += kLetters[pick(generator)];
+  }
+  return name;
+}
+
 }  // namespace
 
 int ReplaceFileAtomically(const std::string& path, std::span<const unsigned char> bytes) {
@@ -41,20 +75,25 @@ int ReplaceFileAtomically(const std::string& path, std::span<const unsigned char
     ::close(fd);
     return EEXIST;
   }
-  int error = WriteAll(fd, bytes);
-  if (error == 0 && ::fsync(fd) != 0) {
-    error = errno;
+  return CompleteReplace(fd, temporary, path, bytes);
+}
+
+int SaveFileAtomically(const std::string& path, std::span<const unsigned char> bytes,
+                       FileAccess access) {
+  mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
+  // O_EXCL creates a file of its own or fails; it never follows a link. Another
+  // name is tried only while the name drawn is taken.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temporary = RandomNameBeside(path);
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      return CompleteReplace(fd, temporary, path, bytes);
+    }
+    if (errno != EEXIST) {
+      return errno;
+    }
   }
-  if (::close(fd) != 0 && error == 0) {
-    error = errno;
-  }
-  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = errno;
-  }
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-  }
-  return error;
+  return EEXIST;
 }
 
 }  // namespace platform

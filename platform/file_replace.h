@@ -10,7 +10,25 @@ namespace platform {
 // beside it, reach the disk, and the temporary file is renamed over the old one.
 // Returns 0, or the system's error number of the step that failed (EEXIST when
 // something other than a regular file holds the temporary path); any old file
-// is then left untouched.
+// is then left untouched. The temporary file is path + ".new", so a save cut
+// short by a crash leaves at most that one file behind: for the program's own
+// files at places it chooses.
 int ReplaceFileAtomically(const std::string& path, std::span<const unsigned char> bytes);
+
+// Who may read a file that SaveFileAtomically writes.
+enum class FileAccess {
+  Everyone,   // a document: read and write for everyone, less the process's umask
+  OwnerOnly,  // a secret: read and write for the owner only (0600)
+};
+
+// Replaces the file at path with bytes as ReplaceFileAtomically does, but the
+// temporary file gets a fresh random name beside it and is created there
+// exclusively, with access's permissions from its first moment: nothing that
+// already lies beside the file is opened or overwritten, and a secret is never
+// readable by others. For files at paths the user chose and for secrets. The new
+// file has access's permissions, not the old file's. Returns 0 or the system's
+// error number of the step that failed; any old file is then left untouched.
+int SaveFileAtomically(const std::string& path, std::span<const unsigned char> bytes,
+                       FileAccess access);
 
 }  // namespace platform

@@ -63,4 +63,23 @@ PrivateFile ReadPrivateFile(const std::string& path, std::size_t max_size) {
   }
 }
 
+int MakePrivateFolders(const std::string& path) {
+  // Each folder from the top down; a "/" at the start or doubled gives no new one.
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    std::string folder = path.substr(0, end);
+    if (!folder.empty() && folder.back() != '/' && ::mkdir(folder.c_str(), 0700) != 0) {
+      struct stat status {};
+      if (errno != EEXIST) {
+        return errno;
+      }
+      if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return ENOTDIR;
+      }
+    }
+    if (end == std::string::npos) {
+      return 0;
+    }
+  }
+}
+
 }  // namespace platform

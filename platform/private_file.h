@@ -23,4 +23,10 @@ struct PrivateFile {
 // The permission check and the read use the same open file.
 PrivateFile ReadPrivateFile(const std::string& path, std::size_t max_size);
 
+// Creates the folder at path and every missing folder above it, each new one for
+// the owner only (0700); folders that exist are left as they are. Returns 0, or
+// the system's error number of the step that failed (ENOTDIR when something
+// other than a folder is in the way).
+int MakePrivateFolders(const std::string& path);
+
 }  // namespace platform

@@ -76,12 +76,23 @@ constexpr ControlTemplate kSearchControls[] = {
     {IDC_PHASE, K::Label, "During XXX Seconds", 11, 17, 119, 8},
 };
 
+constexpr ControlTemplate kCameraLoginControls[] = {
+    {kStaticId, K::Label, "User name", 7, 11, 46, 8},
+    {IDC_USER_NAME, K::Edit, "", 55, 8, 124, 14},
+    {kStaticId, K::Label, "Password", 7, 29, 46, 8},
+    {IDC_PASSWORD, K::PasswordEdit, "", 55, 26, 124, 14},
+    {IDC_REMEMBER, K::CheckBox, "Remember on this computer", 55, 44, 124, 12},
+    {IDOK, K::DefaultPushButton, "OK", 75, 64, 50, 14},
+    {IDCANCEL, K::PushButton, "Cancel", 129, 64, 50, 14},
+};
+
 constexpr DialogTemplate kTemplates[] = {
     {IDD_MAIN, "Velarion", 403, 339, kMainControls},
     {IDD_IP_ADDRESS_CONFIGURATION, "IP Address Configuration", 214, 164,
      kIpAddressConfigurationControls},
     {IDD_FIRMWARE_UPGRADE, "Firmware Upgrade", 175, 121, kFirmwareUpgradeControls},
     {IDD_SEARCH, "Searching ...", 175, 78, kSearchControls},
+    {IDD_CAMERA_LOGIN, "Camera Login", 186, 85, kCameraLoginControls},
 };
 
 }  // namespace

@@ -16,6 +16,9 @@ enum class ControlKind {
   Label,           // left-aligned static text
   RightLabel,      // right-aligned static text
   ReadOnlyEdit,    // one line, read-only, scrolls horizontally
+  Edit,            // one line, editable, scrolls horizontally
+  PasswordEdit,    // like Edit, but shows every character as a dot
+  CheckBox,        // a box to tick, its text beside it
   RadioButton,     // the first of a template's radio buttons starts their group
   IpAddressField,  // four numeric parts of 0 to 255
   ProgressBar,
@@ -43,6 +46,7 @@ inline constexpr int IDD_MAIN = 102;
 inline constexpr int IDD_IP_ADDRESS_CONFIGURATION = 103;
 inline constexpr int IDD_FIRMWARE_UPGRADE = 104;
 inline constexpr int IDD_SEARCH = 105;
+inline constexpr int IDD_CAMERA_LOGIN = 106;
 
-// The template with id; the four ids above exist.
+// The template with id; the ids above exist.
 const DialogTemplate& FindDialogTemplate(int id);

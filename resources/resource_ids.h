@@ -50,3 +50,8 @@ inline constexpr int IDM_FIRMWARE_UPGRADE = 1104;
 // Page addresses that no browser opened
 inline constexpr int IDC_PAGE_ADDRESSES = 1040;
 inline constexpr int IDC_COPY_ADDRESSES = 1041;
+
+// Camera login
+inline constexpr int IDC_USER_NAME = 1029;
+inline constexpr int IDC_PASSWORD = 1030;
+inline constexpr int IDC_REMEMBER = 1031;

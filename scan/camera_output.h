@@ -2,17 +2,12 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "discovery/camera_info.h"
 
-// How velarion-scan prints cameras. Camera texts are bytes as the camera sent
-// them: they are read as UTF-8 where they are valid UTF-8, otherwise as Latin-1
-// (one character per byte), as the main window shows them.
-
-// The text as UTF-8.
-std::string Utf8Text(std::string_view bytes);
+// How velarion-scan prints cameras. Camera texts become UTF-8 as Utf8Text
+// (camera_export/export_text.h) reads them.
 
 // The table: a header, then one line per camera (address, port, MAC and, with
 // details, name, model, serial number and firmware version). Control characters

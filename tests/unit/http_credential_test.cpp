@@ -1,10 +1,13 @@
 #include "camera_web/http_credential.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +135,145 @@ TEST(CredentialFileProblems, FolderAtThePathIsNotUsed) {
   HttpCredentialFile file = ReadHttpCredentialFile(dir.File("credential"));
   EXPECT_EQ(file.Credential.UserName, "admin");
   EXPECT_NE(file.Notice.find("cannot be read"), std::string::npos) << file.Notice;
+}
+
+struct ProblemCase {
+  const char* name;
+  HttpCredential credential;
+  std::optional<CredentialField> field;  // the field to correct; none for a usable credential
+};
+
+void PrintTo(const ProblemCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CredentialProblems : public testing::TestWithParam<ProblemCase> {};
+
+TEST_P(CredentialProblems, NameTheFieldToCorrectButNeverThePassword) {
+  const ProblemCase& c = GetParam();
+  std::optional<CredentialProblem> problem = FindCredentialProblem(c.credential);
+  ASSERT_EQ(problem.has_value(), c.field.has_value());
+  if (problem) {
+    EXPECT_EQ(problem->Field, *c.field);
+    EXPECT_FALSE(problem->Message.empty());
+    EXPECT_EQ(problem->Message.find("s3cret"), std::string::npos) << problem->Message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CredentialProblems,
+    testing::Values(
+        ProblemCase{"Usable", {"installer", "s3cret"}, std::nullopt},
+        ProblemCase{"EmptyPassword", {"installer", ""}, std::nullopt},
+        ProblemCase{
+            "Utf8AndColonInPassword", {"op\xC3\xA9rateur", "s3cret: \xC3\xA9"}, std::nullopt},
+        ProblemCase{"EmptyUser", {"", "s3cret"}, CredentialField::UserName},
+        ProblemCase{"ColonInUser", {"inst:aller", "s3cret"}, CredentialField::UserName},
+        ProblemCase{"TabInUser", {"inst\taller", "s3cret"}, CredentialField::UserName},
+        ProblemCase{"DeleteInUser", {"inst\x7F", "s3cret"}, CredentialField::UserName},
+        ProblemCase{"LineBreakInPassword", {"installer", "s3cret\n"}, CredentialField::Password},
+        ProblemCase{"Longest", {"installer", std::string(4083, 'p')}, std::nullopt},
+        ProblemCase{"PasswordTooLong",
+                    {"installer", "s3cret" + std::string(4078, 'p')},
+                    CredentialField::Password},
+        ProblemCase{"UserTooLong", {std::string(4093, 'u'), "s3cret"}, CredentialField::UserName}),
+    [](const testing::TestParamInfo<ProblemCase>& c) { return c.param.name; });
+
+fs::perms PermissionsOf(const std::string& path) {
+  return fs::status(path).permissions();
+}
+
+// Saves with a umask that takes nothing away, so that every permission the file
+// and folders get is the one they were made with.
+std::optional<std::string> SaveWithOpenUmask(const std::string& path,
+                                             const HttpCredential& credential) {
+  mode_t old_mask = ::umask(0);
+  std::optional<std::string> problem = SaveHttpCredentialFile(path, credential);
+  ::umask(old_mask);
+  return problem;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(SavedCredential, ReadsBackFromAPrivateFileInPrivateFolders) {
+  const HttpCredential credentials[] = {
+      {"installer", "s3cret"},
+      {"installer", ""},
+      {"op\xC3\xA9rateur", " s3 :cret "},
+      {"installer", std::string(4083, 'p')},
+  };
+  for (const HttpCredential& credential : credentials) {
+    SCOPED_TRACE(credential.UserName);
+    TempDir dir;
+    fs::permissions(dir.Path(), fs::perms(0755));
+    std::string path = dir.File("config/velarion/credential");
+    EXPECT_EQ(SaveWithOpenUmask(path, credential), std::nullopt);
+    HttpCredentialFile file = ReadHttpCredentialFile(path);
+    EXPECT_EQ(file.Notice, "");
+    EXPECT_EQ(file.Credential.UserName, credential.UserName);
+    EXPECT_EQ(file.Credential.Password, credential.Password);
+    EXPECT_EQ(PermissionsOf(path), kOwnerOnly);
+    EXPECT_EQ(PermissionsOf(dir.File("config")), fs::perms::owner_all);
+    EXPECT_EQ(PermissionsOf(dir.File("config/velarion")), fs::perms::owner_all);
+    EXPECT_EQ(PermissionsOf(dir.Path()), fs::perms(0755)) << "a folder that was there is kept";
+    EXPECT_EQ(FolderEntries(dir.File("config/velarion")), std::vector<std::string>{"credential"});
+  }
+}
+
+TEST(SavedCredential, ReplacesAFileOthersCouldReadWithAPrivateOne) {
+  TempDir dir;
+  std::string path = dir.File("credential");
+  WriteFile(path, "old\nold\n", kOwnerOnly | fs::perms::others_read);
+  EXPECT_EQ(SaveWithOpenUmask(path, {"installer", "s3cret"}), std::nullopt);
+  EXPECT_EQ(PermissionsOf(path), kOwnerOnly);
+  EXPECT_EQ(ReadHttpCredentialFile(path).Credential.Password, "s3cret");
+}
+
+TEST(SavedCredential, NotSavedSaysWhyAndLeavesWhatWasThere) {
+  struct Case {
+    const char* name;
+    std::string path;
+    HttpCredential credential;
+    std::string problem;
+  };
+  TempDir dir;
+  WriteFile(dir.File("file"), "a file where a folder should be", kOwnerOnly);
+  WriteFile(dir.File("velarion/credential"), "old\nold\n", kOwnerOnly);
+  fs::create_directories(dir.File("velarion/folder"));
+  const Case cases[] = {
+      {"InvalidCredential",
+       dir.File("velarion/credential"),
+       {"inst:aller", "s3cret"},
+       "The user name cannot hold a colon (:)."},
+      {"FileInTheWay",
+       dir.File("file/velarion/credential"),
+       {"installer", "s3cret"},
+       "The user name and password were not saved in " + dir.File("file/velarion/credential") +
+           ": Not a directory."},
+      {"FolderAtThePath",
+       dir.File("velarion/folder"),
+       {"installer", "s3cret"},
+       "The user name and password were not saved in " + dir.File("velarion/folder") +
+           ": Is a directory."},
+      {"NoPath",
+       "",
+       {"installer", "s3cret"},
+       "The user name and password were not saved: neither XDG_CONFIG_HOME nor HOME names a "
+       "folder for them."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SaveHttpCredentialFile(c.path, c.credential), c.problem);
+    EXPECT_EQ(ReadHttpCredentialFile(dir.File("velarion/credential")).Credential.Password, "old");
+    EXPECT_EQ(FolderEntries(dir.File("velarion")).size(), 2u);
+    EXPECT_TRUE(fs::is_empty(dir.File("velarion/folder")));
+  }
 }
 
 TEST(CredentialFilePath, FollowsXdgConfigHomeThenHome) {
