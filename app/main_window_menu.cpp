@@ -28,6 +28,10 @@ std::unique_ptr<wxMenu> CVelarionDlg::CreateCameraListMenu() {
   menu->AppendSeparator();
   menu->Append(IDM_ASSIGN_IP, "&Assign IP...")->Enable(states.AssignIp && selected);
   menu->Append(IDM_FIRMWARE_UPGRADE, "&Firmware Upgrade...")->Enable(states.Others);
+  menu->AppendSeparator();
+  menu->Append(IDM_CAMERA_LOGIN, "Camera &login...\tCtrl+L");
+  menu->Append(IDM_EXPORT_LIST, "&Export list...\tCtrl+E")
+      ->Enable(m_camera_list->GetItemCount() > 0);
   return menu;
 }
 
@@ -61,6 +65,12 @@ void CVelarionDlg::OnMenuCommand(wxCommandEvent& event) {
       break;
     case IDM_FIRMWARE_UPGRADE:
       ClickIfEnabled(IDC_FIRMWARE_UPGRADE);
+      break;
+    case IDM_CAMERA_LOGIN:
+      ChangeCameraLogin();
+      break;
+    case IDM_EXPORT_LIST:
+      ExportList();
       break;
     default:
       event.Skip();
@@ -102,6 +112,10 @@ bool CVelarionDlg::HandleShortcut(const wxKeyEvent& event) {
     ClickIfEnabled(IDC_CLEAR_ALL);
   } else if (key == 'C' && modifiers == wxMOD_CONTROL && !in_text) {
     CopySelectedCamera(false);
+  } else if (key == 'E' && modifiers == wxMOD_CONTROL) {
+    ExportList();
+  } else if (key == 'L' && modifiers == wxMOD_CONTROL) {
+    ChangeCameraLogin();
   } else {
     return false;
   }

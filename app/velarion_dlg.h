@@ -71,6 +71,8 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   virtual int ShowMessageBox(const wxString& message, long style);
   // The firmware file the user picks in the open-file dialog; nothing on cancel.
   virtual std::optional<std::string> ChooseFirmwareFile();
+  // The file the list is exported to, from the save-file dialog; nothing on cancel.
+  virtual std::optional<std::string> ChooseExportFile();
   // Tells the user the addresses of camera pages that no browser could open.
   virtual void ShowUnopenedPages(const std::vector<std::string>& urls);
   const std::string& CachePath() const { return m_cache_path; }
@@ -125,6 +127,10 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   void AssignIp();
   // One firmware file to the checked or the selected cameras (firmware_upgrade_command.cpp).
   void FirmwareUpgrade();
+  // The list's cameras, in the order shown, to a CSV file (list_export_command.cpp).
+  void ExportList();
+  // The cameras' user name and password (camera_login_command.cpp).
+  void ChangeCameraLogin();
 
   // Rows, their cells and their order (camera_list_rows.cpp)
   long InsertRow(std::int32_t id, const CameraInfo& info, std::int32_t online);

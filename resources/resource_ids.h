@@ -46,6 +46,8 @@ inline constexpr int IDM_COPY_IP_ADDRESS = 1101;
 inline constexpr int IDM_COPY_MAC_ADDRESS = 1102;
 inline constexpr int IDM_ASSIGN_IP = 1103;
 inline constexpr int IDM_FIRMWARE_UPGRADE = 1104;
+inline constexpr int IDM_CAMERA_LOGIN = 1105;
+inline constexpr int IDM_EXPORT_LIST = 1106;
 
 // Page addresses that no browser opened
 inline constexpr int IDC_PAGE_ADDRESSES = 1040;

@@ -1,6 +1,7 @@
 // The main window driven through its notifications, list and keys. Runs inside
 // a private network namespace: the window's engine opens its sockets there.
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/clipbrd.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -18,6 +19,8 @@
 #include "app/button_states.h"
 #include "app/camera_list_columns.h"
 #include "app/velarion_dlg.h"
+#include "camera_web/http_credential.h"
+#include "dialogs/camera_login_dlg.h"
 #include "dialogs/unopened_pages_dlg.h"
 #include "discovery/camera_searcher.h"
 #include "resources/resource_ids.h"
@@ -60,6 +63,23 @@ std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
+// Answers the window's file dialogs and notes what it would tell the user.
+class ScriptedWindow : public CVelarionDlg {
+ public:
+  using CVelarionDlg::CVelarionDlg;
+  std::string ExportPath;
+  std::vector<std::string> UnopenedPages;
+  std::vector<wxString> Messages;
+
+ protected:
+  std::optional<std::string> ChooseExportFile() override { return ExportPath; }
+  void ShowUnopenedPages(const std::vector<std::string>& urls) override { UnopenedPages = urls; }
+  int ShowMessageBox(const wxString& message, long) override {
+    Messages.push_back(message);
+    return wxOK;
+  }
+};
+
 class MainWindowTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -72,7 +92,8 @@ class MainWindowTest : public testing::Test {
 
   void Open(const std::vector<CameraInfo>& cached) {
     WriteCache(folder.File("velarion.cache"), cached);
-    window = new CVelarionDlg(folder.File("velarion.bin"), IdleCameraWorker);
+    scripted = new ScriptedWindow(folder.File("velarion.bin"), IdleCameraWorker);
+    window = scripted;
     window->Show();
     list = static_cast<wxListCtrl*>(window->FindWindow(IDC_CAMERA_LIST));
     ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == static_cast<int>(cached.size()); }));
@@ -152,6 +173,7 @@ class MainWindowTest : public testing::Test {
   TempDir folder;
   std::string opened = folder.File("opened.txt");
   CVelarionDlg* window = nullptr;
+  ScriptedWindow* scripted = nullptr;
   wxListCtrl* list = nullptr;
 };
 
@@ -458,32 +480,77 @@ TEST_F(MainWindowTest, TheListAndThePreviewTakeTheRoomAndTheWindowIsRememberedAs
 
 TEST_F(MainWindowTest, WithoutABrowserThePagesAddressesAreShown) {
   setenv("VELARION_BROWSER", folder.File("no-such-browser").c_str(), 1);
-  class Window : public CVelarionDlg {
-   public:
-    using CVelarionDlg::CVelarionDlg;
-    std::vector<std::string> Shown;
-
-   protected:
-    void ShowUnopenedPages(const std::vector<std::string>& urls) override { Shown = urls; }
-  };
-  WriteCache(folder.File("velarion.cache"), {Camera(1), Camera(2)});
-  auto* scripted = new Window(folder.File("velarion.bin"), IdleCameraWorker);
-  window = scripted;
-  list = static_cast<wxListCtrl*>(window->FindWindow(IDC_CAMERA_LIST));
-  ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 2; }));
-  Settle();
+  Open({Camera(1), Camera(2)});
   list->CheckItem(0, true);
   list->CheckItem(1, true);
   wxCommandEvent home_page(wxEVT_BUTTON, IDC_HOME_PAGE);
   window->ProcessWindowEvent(home_page);
-  EXPECT_EQ(scripted->Shown,
+  EXPECT_EQ(scripted->UnopenedPages,
             (std::vector<std::string>{"http://10.77.1.101", "http://10.77.1.102"}));
 
   // What the user is shown: the addresses, ready to be copied.
-  CUnopenedPagesDlg shown(window, scripted->Shown);
+  CUnopenedPagesDlg shown(window, scripted->UnopenedPages);
   EXPECT_EQ(shown.AddressText(), "http://10.77.1.101\nhttp://10.77.1.102");
   Click(shown, IDC_COPY_ADDRESSES);
   EXPECT_EQ(Clipboard(), "http://10.77.1.101\nhttp://10.77.1.102");
+}
+
+TEST_F(MainWindowTest, ExportWritesEveryRowInTheOrderShown) {
+  std::vector<CameraInfo> cameras;
+  for (int n = 1; n <= 60; ++n) {
+    cameras.push_back(Camera(n, n == 7 ? "Gate, \"north\"" : nullptr));
+  }
+  Open(cameras);
+  ClickHeader(kIpAddressColumn);
+  ClickHeader(kIpAddressColumn);  // descending
+  scripted->ExportPath = folder.File("site.csv");
+  Press('E', wxMOD_CONTROL);
+
+  std::ifstream file(scripted->ExportPath, std::ios::binary);
+  std::string csv((std::istreambuf_iterator<char>(file)), {});
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = csv.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    lines.push_back(csv.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), 61u);
+  EXPECT_EQ(lines[0],
+            "name,IP address,web port,MAC,uuid,model,serial number,firmware version,DHCP,netmask,"
+            "gateway,DNS 1,DNS 2,status");
+  EXPECT_TRUE(lines[1].starts_with("Cam 60,10.77.1.160,80,")) << lines[1];
+  EXPECT_TRUE(lines[60].starts_with("Cam 1,10.77.1.101,80,")) << lines[60];
+  EXPECT_TRUE(lines[54].starts_with("\"Gate, \"\"north\"\"\",10.77.1.107,")) << lines[54];
+
+  scripted->ExportPath = folder.File("missing-folder/site.csv");
+  Press('E', wxMOD_CONTROL);
+  ASSERT_EQ(scripted->Messages.size(), 1u);
+  EXPECT_TRUE(scripted->Messages[0].Contains("missing-folder/site.csv")) << scripted->Messages[0];
+}
+
+TEST_F(MainWindowTest, CameraLoginAppliesAtOnceAndIsRememberedOnlyWhenAsked) {
+  Open({Camera(1)});
+  const std::string file = HttpCredentialFilePath();
+  auto log_in = [&](const char* user, const char* password, bool remember) {
+    OnModal<CCameraLoginDlg> answer([&](CCameraLoginDlg& dialog) {
+      static_cast<wxTextCtrl*>(dialog.FindWindow(IDC_USER_NAME))->SetValue(user);
+      static_cast<wxTextCtrl*>(dialog.FindWindow(IDC_PASSWORD))->SetValue(password);
+      static_cast<wxCheckBox*>(dialog.FindWindow(IDC_REMEMBER))->SetValue(remember);
+      Click(dialog, wxID_OK);
+    });
+    Press('L', wxMOD_CONTROL);
+    EXPECT_TRUE(answer.Ran());
+  };
+  log_in("installer", "s3cret", true);
+  EXPECT_EQ(CurrentHttpCredential().UserName, "installer");
+  EXPECT_EQ(CurrentHttpCredential().Password, "s3cret");
+  EXPECT_EQ(ReadHttpCredentialFile(file).Credential.Password, "s3cret");
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  log_in("operator", "other", false);
+  EXPECT_EQ(CurrentHttpCredential().UserName, "operator");
+  EXPECT_FALSE(std::filesystem::exists(file)) << "not remembered: the kept one goes";
+  SetHttpCredential(DefaultHttpCredential());
 }
 
 TEST(CameraListOrder, TableOfCells) {
