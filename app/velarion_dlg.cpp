@@ -99,7 +99,7 @@ wxEND_EVENT_TABLE()
   PrepareCameraList();
   UpdateButtonStates();
   m_searcher = CreateSearcher({this, camera_worker, StandardDiscoveryHandlers()});
-  m_cache_path = CameraCachePath(program_path);
+  m_cache_path = ProgramCameraCachePath(program_path);
   ApplyCaption();
   LoadCacheOrQueueSearch();
   RestoreWindowSettings();

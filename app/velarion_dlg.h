@@ -41,7 +41,8 @@ inline constexpr int PROBE_INTERVAL_MS = 2750;
 // table's threads reach it only through the CameraTableHost members.
 class CVelarionDlg : public wxDialog, public CameraTableHost {
  public:
-  // program_path: the program file, beside which the camera cache is kept;
+  // program_path: the program file, which decides where the camera cache is
+  // kept (ProgramCameraCachePath);
   // camera_worker: the body of every camera's worker thread.
   CVelarionDlg(const std::string& program_path, CameraWorkerProc camera_worker);
   ~CVelarionDlg() override;

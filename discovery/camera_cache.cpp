@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -12,6 +13,7 @@
 #include "discovery/camera_table.h"
 #include "platform/debug_output.h"
 #include "platform/file_replace.h"
+#include "platform/folders.h"
 #include "platform/regular_file.h"
 
 namespace {
@@ -99,4 +101,31 @@ std::string CameraCachePath(std::string_view program_path) {
     return "cache";
   }
   return std::string(program_path.substr(0, dot + 1)) + "cache";
+}
+
+std::string UserDataCameraCachePath() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data != nullptr && data[0] == '/') {
+    return std::string(data) + "/velarion/cache";
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') {
+    return std::string(home) + "/.local/share/velarion/cache";
+  }
+  return {};
+}
+
+std::string ProgramCameraCachePath(std::string_view program_path) {
+  std::size_t name_start = program_path.find_last_of('/');
+  std::string folder =
+      name_start == std::string_view::npos ? "." : std::string(program_path.substr(0, name_start));
+  if (platform::FolderIsWritable(folder.empty() ? "/" : folder)) {
+    return CameraCachePath(program_path);
+  }
+  std::string path = UserDataCameraCachePath();
+  if (path.empty()) {
+    return CameraCachePath(program_path);
+  }
+  platform::MakeFolders(path.substr(0, path.rfind('/')));
+  return path;
 }

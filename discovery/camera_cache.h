@@ -24,3 +24,14 @@ bool SaveCameraCache(CCameraSearcher* searcher, const std::string& path);
 // of its file name, followed by "cache" (".../Prog.exe" gives ".../Prog.cache").
 // A file name without "." gives "cache" in the current directory.
 std::string CameraCachePath(std::string_view program_path);
+
+// The cache file of a program whose own folder is not writable, such as one
+// installed under /usr: $XDG_DATA_HOME/velarion/cache, or
+// ~/.local/share/velarion/cache when that variable is empty or not an absolute
+// path. Empty when neither variable gives a folder.
+std::string UserDataCameraCachePath();
+
+// The cache file of the program file at program_path: CameraCachePath's while
+// the program's folder is writable (a build folder, a copy in a folder of the
+// user's), else UserDataCameraCachePath, whose folders are made when missing.
+std::string ProgramCameraCachePath(std::string_view program_path);

@@ -4,22 +4,32 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace platform {
 
 namespace {
 
-std::atomic<bool> g_debug_output_enabled{true};
+bool AskedForByEnvironment() {
+  const char* wanted = std::getenv("VELARION_DEBUG");
+  return wanted != nullptr && *wanted != '\0';
+}
+
+// The environment is read once, by whichever thread prints or sets first.
+std::atomic<bool>& DebugOutputEnabled() {
+  static std::atomic<bool> enabled{AskedForByEnvironment()};
+  return enabled;
+}
 
 }  // namespace
 
 void SetDebugOutputEnabled(bool enabled) {
-  g_debug_output_enabled = enabled;
+  DebugOutputEnabled() = enabled;
 }
 
 void DebugPrint(const char* format, ...) {
-  if (!g_debug_output_enabled) {
+  if (!DebugOutputEnabled()) {
     return;
   }
   char message[1024];

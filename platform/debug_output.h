@@ -6,8 +6,11 @@ namespace platform {
 // (standard error). Safe from any thread; lines are never interleaved.
 void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Turns the debug output channel on (the default) or off, for the whole process.
-// A terminal program keeps standard error for the lines its user reads.
+// The channel is open when the environment variable VELARION_DEBUG is set and
+// not empty, as the process found it at the first line; otherwise developer
+// lines are dropped, so a user's terminal shows only what is meant for the user.
+// SetDebugOutputEnabled overrides that for the whole process: a terminal program
+// keeps standard error for the lines its user reads.
 void SetDebugOutputEnabled(bool enabled);
 
 }  // namespace platform

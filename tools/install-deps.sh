@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev
   libwxgtk3.2-dev
   xvfb xauth x11-utils xdotool imagemagick openbox
+  desktop-file-utils groff-base
   iproute2
   python3
   clang-format

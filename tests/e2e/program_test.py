@@ -62,6 +62,7 @@ class Desktop:
         self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=folder,
                         XDG_CONFIG_HOME=folder)
         self.env.pop("VELARION_BROWSER", None)
+        self.env.pop("VELARION_DEBUG", None)
         self.window_manager = None
 
     def start_window_manager(self):
@@ -152,10 +153,15 @@ class ProgramTest(unittest.TestCase):
 
     def start(self):
         # The program file has no "." in its name: its cache is "cache" in the folder it runs in.
-        program = subprocess.Popen([os.environ["VELARION_PROGRAM"]], cwd=self.folder,
-                                   env=self.desktop.env, stderr=subprocess.DEVNULL)
+        with open(os.path.join(self.folder, "stderr"), "ab") as stderr:
+            program = subprocess.Popen([os.environ["VELARION_PROGRAM"]], cwd=self.folder,
+                                       env=self.desktop.env, stderr=stderr)
         self.programs.append(program)
         return program
+
+    def standard_error(self):
+        with open(os.path.join(self.folder, "stderr"), "rb") as stderr:
+            return stderr.read()
 
     def refusals(self):
         """What the cameras would have refused since the last call: requests,
@@ -332,6 +338,8 @@ class ProgramTest(unittest.TestCase):
 
         self.close_main_window(first)
         saved = self.check_cache_holds_the_cameras()
+        # Without VELARION_DEBUG a whole search leaves no developer line on the terminal.
+        self.assertNotIn(b"~~[Rtp]", self.standard_error())
 
         # The next start shows the cached cameras and does not search.
         self.clear_counts()

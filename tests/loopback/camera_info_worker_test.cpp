@@ -14,6 +14,7 @@
 #include "camera_web/http_credential.h"
 #include "discovery/camera_searcher.h"
 #include "tests/support/connect_route.h"
+#include "tests/support/debug_output_on.h"
 #include "tests/support/fake_camera.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/socket_shortage.h"
@@ -307,6 +308,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DhcpEnableAnswers,
 TEST_F(CameraInfoWorkerTest, RefusingCameraGoesOfflineAndStopEndsTheSlowChecks) {
   RefusingPort refusing;
   host.search_running = true;
+  DebugOutputOn debug_output;
   testing::internal::CaptureStderr();
   // A fresh sighting: the record starts online.
   ReportCamera(searcher, "127.0.0.1", refusing.Port(), "00:1B:2C:3D:4E:5F",
@@ -360,6 +362,7 @@ TEST_P(FailureCounting, AsksForABroadcastAfterFiveAndSlowsDownAfterNinetyEight) 
     }
     return c.answered.contains(attempt) ? camera.Port() : refusing.Port();
   });
+  DebugOutputOn debug_output;
   testing::internal::CaptureStderr();
   std::int32_t id = AddCameraAt(refusing.Port());
 

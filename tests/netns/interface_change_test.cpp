@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/camera_searcher.h"
+#include "tests/support/debug_output_on.h"
 #include "tests/support/handled_datagrams.h"
 #include "tests/support/netns_thread.h"
 #include "tests/support/poll_until.h"
@@ -198,6 +199,7 @@ TEST_F(InterfaceChanges, EachSearchProbesTheInterfacesUpAsItStartsAndKeepsTheTab
       addresses.push_back(lab.HostAddresses[1]);
     }
 
+    DebugOutputOn debug_output;
     testing::internal::CaptureStderr();
     const bool rebuilt = RefreshInterfaces(searcher);
     const bool answered = ProbeUntilAnswered(searched);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/camera_searcher.h"
+#include "tests/support/debug_output_on.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/thread_start_failure.h"
@@ -213,6 +214,7 @@ TEST_F(CameraCacheTest, LoadsUpToTheLimitAndKeepsALargerFileUntilASearch) {
       // Workers play no part here. Without them thousands of cameras load at
       // once, also under ThreadSanitizer, whose cost grows with the threads alive.
       ThreadStartsFail no_workers;
+      DebugOutputOn debug_output;
       testing::internal::CaptureStderr();  // a line for each camera without a worker
       ASSERT_TRUE(LoadCameraCache(fresh, path));
       std::string debug = testing::internal::GetCapturedStderr();

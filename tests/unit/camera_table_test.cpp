@@ -9,6 +9,7 @@
 
 #include "discovery/camera_searcher.h"
 #include "platform/manual_reset_event.h"
+#include "tests/support/debug_output_on.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/thread_start_failure.h"
 
@@ -399,6 +400,7 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
 
 TEST_F(CameraTableTest, OneSenderAddsAtMostItsShareOfNewCamerasInOneSearch) {
   host.search_running = true;
+  DebugOutputOn debug_output;
   testing::internal::CaptureStderr();
   for (int n = 0; n < kMaxNewCamerasPerSender + 3; ++n) {
     Claim claim = ClaimedCamera(n);
@@ -444,6 +446,7 @@ TEST_F(CameraTableTest, FullTableIgnoresNewCamerasButStillFollowsKnownOnes) {
   ASSERT_EQ(Table().size(), kMaxCameras);
   host.ClearNotifications();
 
+  DebugOutputOn debug_output;
   testing::internal::CaptureStderr();
   for (int n : {9000, 9001}) {
     Claim claim = ClaimedCamera(n);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/camera_searcher.h"
+#include "tests/support/debug_output_on.h"
 #include "tests/support/recording_host.h"
 
 namespace {
@@ -176,6 +177,7 @@ TEST_F(BroadcastReplyTest, FillsEveryFlaggedRecordOfTheCameraOnce) {
       AddKnown("10.77.1.40", 80, "00:1B:2C:3D:4E:60", "1419D68A-1DDF-11BF-A10F-001B2C3D4E60", true);
   host.ClearNotifications();
 
+  DebugOutputOn debug_output;
   testing::internal::CaptureStderr();
   Handle("10.77.1.20", SearchReply(AllItems()));
   std::string debug = testing::internal::GetCapturedStderr();

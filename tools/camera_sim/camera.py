@@ -98,6 +98,7 @@ OPTION_CHECKS = {
     "snapshot_length": lambda v: isinstance(v, int) and not isinstance(v, bool) and 0 <= v < 10**12,
     "firmware_fault": lambda v: v in firmware_upload.FIRMWARE_FAULTS,
     "firmware_read_rate": lambda v: _is_number(v) and v > 0,
+    "offline_after": lambda v: v is None or _is_number(v),
 }
 # What the lab itself uses of a camera's entry; not options of the camera.
 LAB_KEYS = ("link", "address", "mac", "prefix", "netns", "host_address")
@@ -163,6 +164,7 @@ class Camera:
             "snapshot_fault": "none", "snapshot_size": "320x240",
             "snapshot_length": snapshot.HUGE_LENGTH,
             "firmware_fault": "none", "firmware_read_rate": 200000,
+            "offline_after": None,
         }
         self.settings = {
             "dhcpenable": 0, "netip": self.address,
@@ -190,6 +192,8 @@ class Camera:
         self.listener = None
         self.listener_kind = None  # (port, blackhole) of the listener, None without one
         self.silent_connections = set()  # connections holding a request unanswered
+        self.online = True  # eth0 is up: the camera is plugged in
+        self.offline_timer = None
         self.update(entry)
 
     # --- identity ---------------------------------------------------------
@@ -232,6 +236,8 @@ class Camera:
                 self.settings[key] = int(value) if key == "dhcpenable" else network_settings.dotted(value)
         if self.sockets:
             self._reconcile_listener()
+            if "offline_after" in changes:
+                self._plan_unplugging()
         if was_silent and self.options["http_fault"] != "silent":
             for connection in list(self.silent_connections):
                 connection.release()
@@ -249,6 +255,7 @@ class Camera:
         DatagramPort(self.loop, self.sockets["ws_discovery"], self.on_ws_discovery)
         DatagramPort(self.loop, self.sockets["ssdp"], self.on_ssdp)
         self._reconcile_listener()
+        self._plan_unplugging()
 
     def _udp_socket(self, port, group):
         sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -290,6 +297,31 @@ class Camera:
         sock.setblocking(False)
         self.listener = HttpListener(self, sock, self.loop)
         self.listener_kind = wanted
+
+    def _plan_unplugging(self):
+        """offline_after seconds from now the camera is unplugged: its link goes
+        down, so nothing it is sent arrives and it sends nothing. Without
+        offline_after it is plugged in (again)."""
+        if self.offline_timer:
+            self.offline_timer.cancel()
+            self.offline_timer = None
+        delay = self.options["offline_after"]
+        if delay is None:
+            self._set_link(True)
+        else:
+            self.offline_timer = self.loop.call_later(delay, lambda: self._set_link(False))
+
+    def _set_link(self, up):
+        if up == self.online:
+            return
+        state = "up" if up else "down"
+        result = subprocess.run(["ip", "-n", self.netns, "link", "set", DEVICE, state],
+                                text=True, capture_output=True)
+        if result.returncode != 0:
+            print(f"camera {self.index}: cannot set {DEVICE} {state}: {result.stderr.strip()}",
+                  file=sys.stderr)
+            return
+        self.online = up
 
     def close(self):
         if self.listener:

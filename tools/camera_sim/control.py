@@ -5,7 +5,7 @@ Requests ("camera" is the camera's index or its MAC address text):
   {"op": "ping"}
   {"op": "list"}                                   every camera's identity
   {"op": "set", "camera": C, "options": {...}}     change options or settings
-  {"op": "settings", "camera": C}                  current settings, address, options
+  {"op": "settings", "camera": C}                  current settings, address, online, options
   {"op": "requests", "camera": C, "clear": false}  recorded HTTP requests, base64
   {"op": "counts", "camera": C, "clear": false}    datagrams received per protocol
   {"op": "snapshots", "camera": C}                 pictures served so far, the last ones base64
@@ -90,7 +90,8 @@ class ControlServer:
             return {}
         if op == "settings":
             return {"settings": dict(camera.settings), "address": camera.address,
-                    "prefix": camera.prefix, "options": dict(camera.options)}
+                    "prefix": camera.prefix, "online": camera.online,
+                    "options": dict(camera.options)}
         if op == "requests":
             recorded = [base64.b64encode(bytes(r)).decode("ascii") for r in camera.requests]
             if request.get("clear"):

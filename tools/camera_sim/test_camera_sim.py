@@ -466,6 +466,32 @@ class SimulatorTest(unittest.TestCase):
         with self.assertRaises(OSError):
             socket.create_connection((mover["address"], 80), timeout=1).close()
 
+    def test_camera_unplugged_after_its_time_answers_nothing_until_plugged_in(self):
+        lobby = self.cameras[1]
+
+        def online():
+            return sim_client.checked({"op": "settings", "camera": 1})["online"]
+
+        def answers_its_name():
+            try:
+                _, answer, _ = http_exchange(lobby["address"], 8080,
+                                             "GET /cgi-bin/get_maintenance.cgi?name HTTP/1.1",
+                                             "operator", "secret")
+            except OSError:
+                return False
+            return body_of(answer) == b"name=Lobby\r\n"
+
+        self.addCleanup(sim_client.checked,
+                        {"op": "set", "camera": 1, "options": {"offline_after": None}})
+        sim_client.checked({"op": "set", "camera": 1, "options": {"offline_after": 2.0}})
+        self.assertTrue(online())
+        self.assertTrue(wait_until(lambda: not online(), 10))
+        with self.assertRaises(OSError):
+            socket.create_connection((lobby["address"], 8080), timeout=1).close()
+        sim_client.checked({"op": "set", "camera": 1, "options": {"offline_after": None}})
+        self.assertTrue(online())
+        self.assertTrue(wait_until(answers_its_name, 10))
+
     def test_camera_claiming_another_identity_replies_with_it(self):
         gate, mover = self.cameras[0], self.cameras[2]
         sim_client.checked({"op": "set", "camera": 2, "options": {"claimed_mac": gate["mac"]}})
