@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "platform/user_folders.h"
+#include "platform/folders.h"
 
 namespace {
 

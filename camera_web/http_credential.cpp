@@ -9,8 +9,8 @@
 #include <span>
 
 #include "platform/file_replace.h"
+#include "platform/folders.h"
 #include "platform/private_file.h"
-#include "platform/user_folders.h"
 
 namespace {
 

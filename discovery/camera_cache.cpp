@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -14,6 +13,7 @@
 #include "platform/debug_output.h"
 #include "platform/file_replace.h"
 #include "platform/folders.h"
+#include "platform/private_file.h"
 #include "platform/regular_file.h"
 
 namespace {
@@ -104,15 +104,8 @@ std::string CameraCachePath(std::string_view program_path) {
 }
 
 std::string UserDataCameraCachePath() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && data[0] == '/') {
-    return std::string(data) + "/velarion/cache";
-  }
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') {
-    return std::string(home) + "/.local/share/velarion/cache";
-  }
-  return {};
+  std::string folder = platform::UserDataFolder();
+  return folder.empty() ? folder : folder + "/cache";
 }
 
 std::string ProgramCameraCachePath(std::string_view program_path) {
@@ -126,6 +119,7 @@ std::string ProgramCameraCachePath(std::string_view program_path) {
   if (path.empty()) {
     return CameraCachePath(program_path);
   }
-  platform::MakeFolders(path.substr(0, path.rfind('/')));
+  // A folder that cannot be made shows when the cache is saved.
+  platform::MakePrivateFolders(path.substr(0, path.rfind('/')));
   return path;
 }

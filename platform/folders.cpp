@@ -1,7 +1,8 @@
 #include "platform/folders.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace platform {
 
@@ -9,12 +10,28 @@ bool FolderIsWritable(const std::string& folder) {
   return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-void MakeFolders(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
-       slash = folder.find('/', slash + 1)) {
-    ::mkdir(folder.substr(0, slash).c_str(), 0700);
+namespace {
+
+std::string UserFolder(const char* variable, const char* fallback_under_home) {
+  const char* base = std::getenv(variable);
+  if (base != nullptr && base[0] == '/') {
+    return std::string(base) + "/velarion";
   }
-  ::mkdir(folder.c_str(), 0700);
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') {
+    return std::string(home) + fallback_under_home + "/velarion";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string UserConfigFolder() {
+  return UserFolder("XDG_CONFIG_HOME", "/.config");
+}
+
+std::string UserDataFolder() {
+  return UserFolder("XDG_DATA_HOME", "/.local/share");
 }
 
 }  // namespace platform

@@ -9,9 +9,11 @@ namespace platform {
 // any folder of a writable file system).
 bool FolderIsWritable(const std::string& folder);
 
-// Makes folder and the missing folders above it, each new one private to the
-// user (0700, as the XDG base directories are made). A folder it cannot make
-// shows when a file inside it is written.
-void MakeFolders(const std::string& folder);
+// The program's folder among the user's configuration ($XDG_CONFIG_HOME/velarion,
+// or ~/.config/velarion) and among the user's data ($XDG_DATA_HOME/velarion, or
+// ~/.local/share/velarion). Empty when neither variable gives a folder; an empty
+// or relative XDG variable is ignored. Not made here.
+std::string UserConfigFolder();
+std::string UserDataFolder();
 
 }  // namespace platform
