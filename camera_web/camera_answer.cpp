@@ -53,6 +53,16 @@ std::optional<std::size_t> FindContentLength(std::string_view answer) {
   return length;
 }
 
+bool AnswerRefusesLogin(std::string_view answer) {
+  std::string_view status_line = answer.substr(0, answer.find_first_of("\r\n"));
+  std::size_t space = status_line.find(' ');
+  if (!status_line.starts_with("HTTP/") || space == std::string_view::npos) {
+    return false;
+  }
+  std::string_view status = status_line.substr(space + 1);
+  return status.starts_with("401") && (status.size() == 3 || status[3] == ' ');
+}
+
 namespace {
 
 // Header names are not case sensitive; the value "chunked" is the last coding.

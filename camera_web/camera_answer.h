@@ -31,6 +31,11 @@ struct CgiValueResult {
 // first CR after it, or when there is none to the first LF, or else to the end.
 CgiValueResult FindCgiValue(std::string_view answer, std::string_view key);
 
+// Whether the answer's status line ("HTTP/<version> 401 ...") says that the
+// camera refused the credential. Such an answer is the web server's, not the
+// CGI's: its text holds no values.
+bool AnswerRefusesLogin(std::string_view answer);
+
 // The head of an answer once its empty line (CR LF CR LF) has arrived: where the
 // body begins, the length that the head's Content-Length gives, if any, and
 // whether the body comes in chunks (a web server that keeps the connection open

@@ -9,6 +9,7 @@
 #include "camera_web/camera_connection.h"
 #include "camera_web/http_credential.h"
 #include "platform/debug_output.h"
+#include "platform/manual_reset_event.h"
 
 namespace {
 
@@ -199,6 +200,7 @@ class CameraInfoWorker {
           return true;
         }
         m_record.Online = 0;
+        m_record.Reachability = WebReachability::Unreachable;
         PostCameraNotify(m_record.Searcher, CAMERA_ONLINE_CHANGED, m_record.Id);
         platform::DebugPrint("%s : HTTP connection failed..\n", m_camera.Address.c_str());
         m_connection.Close();
@@ -210,8 +212,8 @@ class CameraInfoWorker {
 
   void Send() {
     const InfoQuery& query = kInfoQueries[m_query];
-    std::string request =
-        FormatInfoQueryRequest(m_camera, query.Path, query.Key, CurrentHttpCredential());
+    m_credential = CurrentHttpCredential();
+    std::string request = FormatInfoQueryRequest(m_camera, query.Path, query.Key, m_credential);
     if (m_connection.SendRequest(request)) {
       m_received = 0;
       m_phase = InfoPhase::WaitAnswer;
@@ -274,6 +276,13 @@ class CameraInfoWorker {
   }
 
   void Parse() {
+    if (AnswerRefusesLogin(AnswerText(m_answer))) {
+      RefuseLogin();
+      return;
+    }
+    if (m_record.LoginRefused.exchange(0) == 1) {
+      PostCameraNotify(m_record.Searcher, CAMERA_ONLINE_CHANGED, m_record.Id);
+    }
     CgiValueResult result = FindCgiValue(AnswerText(m_answer), kInfoQueries[m_query].Key);
     bool shown = m_query <= kLastShownQuery;
     // A camera that does not know a shown key still gets its row refreshed.
@@ -289,6 +298,29 @@ class CameraInfoWorker {
       m_query = 0;
       m_monitor_pass = 0;
       m_phase = InfoPhase::Monitor;
+    }
+  }
+
+  // The camera refused the credential. Nothing of the answer is stored: a
+  // login page may hold text that reads as a value (an input's name=...). Its
+  // vendor search reply fills its details instead, and the queries start over
+  // after the monitor, or at once when the credential changes.
+  void RefuseLogin() {
+    // Set before the credential is looked at: whoever changes the credential
+    // after this look finds the camera refused and has it retried.
+    bool newly_refused = m_record.LoginRefused.exchange(1) == 0;
+    if (CurrentHttpCredential() != m_credential) {
+      m_phase = InfoPhase::Connect;  // the same query with the new credential
+    } else {
+      if (m_record.NeedUdpBroadcastData.exchange(1) == 0) {
+        platform::DebugPrint("%s : NeedUdpBroadcastData = 1\n", m_camera.Address.c_str());
+      }
+      m_query = 0;
+      m_monitor_pass = 0;
+      m_phase = InfoPhase::Monitor;
+    }
+    if (newly_refused) {
+      PostCameraNotify(m_record.Searcher, CAMERA_ONLINE_CHANGED, m_record.Id);
     }
   }
 
@@ -309,8 +341,13 @@ class CameraInfoWorker {
     }
   }
 
-  // One pass of the reachability check between two rounds of queries.
+  // One pass of the reachability check between two rounds of queries. A retry
+  // (a new credential) starts the next round at once.
   bool Monitor() {
+    if (m_data.Retry.IsSet()) {
+      StartQueries();
+      return true;
+    }
     if (m_monitor_pass == 0) {
       StartConnect();
     }
@@ -318,8 +355,11 @@ class CameraInfoWorker {
     if (outcome == WaitOutcome::Pending) {
       CountFailure();
     } else {
-      if (m_data.Stop.Wait(m_timeouts.MonitorPause)) {
+      if (WaitForStopOrRetry(m_timeouts.MonitorPause)) {
         return false;
+      }
+      if (m_data.Retry.IsSet()) {
+        return true;
       }
       if (outcome == WaitOutcome::Ready) {
         MarkReachable();
@@ -331,20 +371,35 @@ class CameraInfoWorker {
     if (m_monitor_pass < kLastMonitorPass) {
       ++m_monitor_pass;
     } else {
-      m_failures = 0;
-      m_monitor_pass = 0;
-      m_phase = InfoPhase::Connect;
+      StartQueries();
     }
     return true;
   }
 
+  // The ten queries again from the first, with the failure count started
+  // afresh. Any retry asked before is answered by them.
+  void StartQueries() {
+    m_data.Retry.Reset();
+    m_query = 0;
+    m_failures = 0;
+    m_monitor_pass = 0;
+    m_phase = InfoPhase::Connect;
+  }
+
+  // True when Stop ended the wait; a retry ends it early too.
+  bool WaitForStopOrRetry(std::chrono::milliseconds pause) {
+    return platform::WaitForEither(m_data.Stop, m_data.Retry, pause) == &m_data.Stop;
+  }
+
   // One check of a camera given up for now (a camera restarting after a firmware
-  // upgrade brings its web server up last). A connection that stands brings it
-  // back online and starts the queries again from the name.
+  // upgrade brings its web server up last), made at once on a retry. A
+  // connection that stands brings it back online and starts the queries again
+  // from the name.
   bool Recheck() {
-    if (m_data.Stop.Wait(m_timeouts.RecheckPause)) {
+    if (WaitForStopOrRetry(m_timeouts.RecheckPause)) {
       return false;
     }
+    m_data.Retry.Reset();
     if (StartConnect() && m_connection.WaitConnected(m_timeouts.Wait) == WaitOutcome::Ready) {
       MarkReachable();
       m_query = 0;
@@ -357,17 +412,23 @@ class CameraInfoWorker {
 
   void MarkReachable() {
     m_failures = 0;
-    if (m_record.Online == 0) {
-      m_record.Online = 1;
-      PostCameraNotify(m_record.Searcher, CAMERA_ONLINE_CHANGED, m_record.Id);
-    }
+    SetReachability(WebReachability::Reachable);
   }
 
   void CountFailure() {
     if (m_failures < kFailureCeiling) {
       ++m_failures;
-    } else if (m_record.Online == 1) {
-      m_record.Online = 0;
+    } else {
+      SetReachability(WebReachability::Unreachable);
+    }
+  }
+
+  // Online follows the verdict; a change of either is posted once.
+  void SetReachability(WebReachability reachability) {
+    std::int32_t online = reachability == WebReachability::Reachable ? 1 : 0;
+    bool changed = m_record.Online.exchange(online) != online;
+    changed = m_record.Reachability.exchange(reachability) != reachability || changed;
+    if (changed) {
       PostCameraNotify(m_record.Searcher, CAMERA_ONLINE_CHANGED, m_record.Id);
     }
   }
@@ -384,6 +445,7 @@ class CameraInfoWorker {
   int m_monitor_pass = 0;
   bool m_had_socket = true;  // whether the last StartConnect found a socket
   CameraConnection m_connection;
+  HttpCredential m_credential;  // the one the current request carries
   AnswerBuffer m_answer{};
   std::size_t m_received = 0;  // of the answer to the current request
 };

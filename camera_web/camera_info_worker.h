@@ -33,5 +33,9 @@ void SetCameraInfoTimeoutsForTesting(const CameraInfoTimeouts& timeouts);
 // for about a minute whether the camera still accepts connections, keeping Online
 // current (code 8). When connecting keeps failing it marks the camera offline and
 // checks it only every RecheckPause, starting over with the name once it accepts
-// a connection again. It ends when Stop is set.
+// a connection again. A camera that refuses the credential (401) is marked
+// LoginRefused, its details are left to its vendor search reply
+// (NeedUdpBroadcastData), and the worker goes to the monitor until the next
+// round or a Retry (RetryRefusedLogins). Every change of Online, Reachability
+// or LoginRefused is posted as code 8. It ends when Stop is set.
 void CameraInfoThreadProc(CameraThreadData* data);

@@ -10,6 +10,8 @@
 struct HttpCredential {
   std::string UserName;
   std::string Password;
+
+  bool operator==(const HttpCredential&) const = default;
 };
 
 // What the maker's cameras accept out of the box.

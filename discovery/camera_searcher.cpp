@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -200,6 +201,7 @@ void UseInterfaces(CCameraSearcher* searcher, std::vector<platform::LocalInterfa
   for (const platform::LocalInterface& entry : interfaces) {
     searcher->m_local_addrs.push_back(entry.Address);
   }
+  CameraTableLock lock(*searcher);
   searcher->m_local_interfaces = std::move(interfaces);
 }
 
@@ -297,6 +299,17 @@ void SendProbes(CCameraSearcher* searcher) {
                      kWsDiscoveryPort);
   SendMulticastProbe(searcher, searcher->m_SSDP_socks, kMSearchRequest, kSsdpPort);
   SendBroadcast(searcher, kBroadcastTarget, kSearchRequestPayload);
+}
+
+bool IsOutsideLocalSubnets(CameraTableLock& lock, std::string_view ip) {
+  const std::vector<platform::LocalInterface>& interfaces = lock.Searcher().m_local_interfaces;
+  std::optional<platform::Ipv4Address> address = platform::ParseIpv4(ip);
+  if (!address || interfaces.empty()) {
+    return false;
+  }
+  return std::none_of(interfaces.begin(), interfaces.end(), [&](const auto& link) {
+    return (*address & link.Netmask) == (link.Address & link.Netmask);
+  });
 }
 
 std::vector<platform::LocalInterface> SearchedInterfaces(const std::vector<std::string>& names) {

@@ -71,6 +71,8 @@ class CCameraSearcher {
   std::vector<std::string> m_interface_names;  // those searched; all when empty
   // The interface addresses the sockets below were built for, and the same
   // addresses alone; element i of each socket array belongs to address i.
+  // Written on the main window's thread with m_camera_lock held, so that other
+  // threads may read the interfaces under the lock.
   std::vector<platform::LocalInterface> m_local_interfaces;
   std::vector<platform::Ipv4Address> m_local_addrs;
   std::vector<platform::SocketHandle> m_WS_DISCOVERY_socks;
@@ -125,6 +127,12 @@ void DestroySearcher(CCameraSearcher*& searcher);
 // Sends one WS-Discovery probe, one M-SEARCH and one vendor search request on
 // every interface. A null searcher does nothing.
 void SendProbes(CCameraSearcher* searcher);
+
+// Whether ip (dotted text) lies outside the subnet of every interface the searcher
+// searches: a camera there cannot be reached until it is readdressed, unless a
+// router leads to it. False for text that is not an address, and while the
+// searcher knows no interface at all.
+bool IsOutsideLocalSubnets(CameraTableLock& lock, std::string_view ip);
 
 // The interfaces that are up, not loopback and named in names (all of them
 // when names is empty), one entry per IPv4 address, in the kernel's order.

@@ -54,6 +54,7 @@ bool SenderMayAdd(CCameraSearcher& searcher, std::string_view ip) {
 MySearchResult* Append(CCameraSearcher& searcher, std::unique_ptr<MySearchResult> record) {
   if (!StartCameraThread(record.get())) {
     record->Online = 0;
+    record->Reachability = WebReachability::Unreachable;
     platform::DebugPrint("%s : no worker thread could be started\n", record->Info.IpAddress);
   }
   searcher.m_cameras.push_back(std::move(record));
@@ -204,6 +205,15 @@ std::vector<std::int32_t> CamerasAtSharedAddresses(CameraTableLock& lock) {
     }
   }
   return shared;
+}
+
+void RetryRefusedLogins(CCameraSearcher* searcher) {
+  CameraTableLock lock(*searcher);
+  for (const auto& record : searcher->m_cameras) {
+    if (record->LoginRefused == 1) {
+      record->ThreadData->Retry.Set();
+    }
+  }
 }
 
 bool StartCameraThread(MySearchResult* record) {

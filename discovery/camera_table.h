@@ -31,7 +31,18 @@ struct CameraThreadData {
   platform::ManualResetEvent Started;  // set by the worker before anything else
   platform::ManualResetEvent Stop;     // set by the table to ask the worker to end
   platform::ManualResetEvent Stopped;  // set by the worker as its very last act
+  // Set by RetryRefusedLogins, reset by the worker: it leaves the pause it is in
+  // and asks its queries again from the first.
+  platform::ManualResetEvent Retry;
   std::thread Thread;
+};
+
+// The worker's verdict on the camera's web interface. Online cannot tell it: a
+// camera that discovery has just seen starts online before any connection.
+enum class WebReachability : std::int32_t {
+  Undecided,    // no connection has stood yet, and the worker has not given up
+  Reachable,    // the last connection stood
+  Unreachable,  // the worker gave up connecting, or its failures passed their ceiling
 };
 
 // The body of a camera's worker. It must set Started first, end when it finds
@@ -45,6 +56,11 @@ struct MySearchResult {
   // Written by the worker and the vendor-reply handling without the table lock.
   std::atomic<std::int32_t> Online{0};
   std::atomic<std::int32_t> NeedUdpBroadcastData{0};
+  // Written by the worker without the table lock; a change of either is posted
+  // as CAMERA_ONLINE_CHANGED.
+  std::atomic<WebReachability> Reachability{WebReachability::Undecided};
+  // 1 from an answer that refuses the credential (401) to the next one that does not.
+  std::atomic<std::int32_t> LoginRefused{0};
   CameraInfo Info = EmptyCameraInfo();  // guarded by m_camera_lock
   std::unique_ptr<CameraThreadData> ThreadData;
 };
@@ -116,6 +132,11 @@ std::vector<std::int32_t> CamerasAtSharedAddresses(CameraTableLock& lock);
 void PostCameraNotify(CCameraSearcher* searcher, CameraNotifyCode code, std::int32_t id);
 // Tells the searcher's host that the camera's ten details have been read.
 void ReportCameraDetailsRead(CCameraSearcher* searcher, std::int32_t id);
+
+// The credential has changed (SetHttpCredential is called first): the workers of
+// the cameras that refused the login leave their pauses and ask their queries
+// again at once. Any thread; takes the lock.
+void RetryRefusedLogins(CCameraSearcher* searcher);
 
 // Starts the record's worker and waits until it runs. When no thread can be
 // started the record has no worker: it is left as one whose worker has ended

@@ -3,7 +3,9 @@
 #include "camera_web/camera_info_worker.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -108,15 +110,22 @@ class CameraInfoWorkerTest : public testing::Test {
     std::int32_t Online;
     std::int32_t NeedUdpBroadcastData;
     CameraThreadData* ThreadData;
+    WebReachability Reachability;
+    std::int32_t LoginRefused;
   };
   Snapshot Read(std::int32_t id) {
     CameraTableLock lock(*searcher);
     MySearchResult* record = FindCamera(lock, id);
     if (record == nullptr) {
       ADD_FAILURE() << "camera " << id << " left the table";
-      return {EmptyCameraInfo(), -1, -1, nullptr};
+      return {EmptyCameraInfo(), -1, -1, nullptr, WebReachability::Undecided, -1};
     }
-    return {record->Info, record->Online, record->NeedUdpBroadcastData, record->ThreadData.get()};
+    return {record->Info,
+            record->Online,
+            record->NeedUdpBroadcastData,
+            record->ThreadData.get(),
+            record->Reachability,
+            record->LoginRefused};
   }
 
   // The worker's first codes for the camera in posting order (it goes on posting
@@ -195,6 +204,8 @@ TEST_F(CameraInfoWorkerTest, QueriesTenKeysInOrderThenMonitorsAndQueriesAgain) {
                 CAMERA_MODEL_CHANGED, CAMERA_SERIAL_CHANGED, CAMERA_VERSION_CHANGED}));
   Snapshot record = Read(id);
   EXPECT_EQ(record.Online, 1);
+  EXPECT_EQ(record.Reachability, WebReachability::Reachable);
+  EXPECT_EQ(record.LoginRefused, 0);
   EXPECT_EQ(record.NeedUdpBroadcastData, 0);
   EXPECT_EQ(FieldText(record.Info.Name), "Gate-West");
   EXPECT_EQ(FieldText(record.Info.Model), "VX-200");
@@ -323,6 +334,7 @@ TEST_F(CameraInfoWorkerTest, RefusingCameraGoesOfflineAndStopEndsTheSlowChecks) 
   ASSERT_TRUE(WaitForCode(id, CAMERA_ONLINE_CHANGED, 1)) << "the camera never went offline";
   Snapshot record = Read(id);
   EXPECT_EQ(record.Online, 0);
+  EXPECT_EQ(record.Reachability, WebReachability::Unreachable);
   EXPECT_EQ(record.NeedUdpBroadcastData, 1);
   // Between two slow checks (ten minutes here) only a stop ends the worker.
   CameraThreadData* worker = record.ThreadData;
@@ -413,6 +425,7 @@ TEST_F(CameraInfoWorkerTest, SilentCameraGoesOfflineAndComesBackWhenItCloses) {
   ASSERT_TRUE(WaitForCode(id, CAMERA_ONLINE_CHANGED, 2));
   Snapshot silent = Read(id);
   EXPECT_EQ(silent.Online, 0);
+  EXPECT_EQ(silent.Reachability, WebReachability::Unreachable) << "connected, but it never answers";
   EXPECT_EQ(silent.NeedUdpBroadcastData, 0) << "only failed connections ask for a broadcast";
   EXPECT_EQ(camera.Requests().size(), 1u) << "the worker keeps waiting for its answer";
 
@@ -481,6 +494,75 @@ TEST_F(CameraInfoWorkerTest, RestartedCameraComesBackOnlineAndIsReadAgain) {
   EXPECT_EQ(FieldText(record.Info.FirmwareVersion), "2.1.7");
   EXPECT_EQ(record.NeedUdpBroadcastData, 1) << "taken back by the vendor reply only";
 }
+
+// A web server's refusal of the credential, whose login page holds text that
+// would read as the name's value.
+const std::string kLoginPage =
+    "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"IPCamera\"\r\n"
+    "Content-Type: text/html\r\n\r\n"
+    "<html><form><input name=user><input name=pass type=password></form></html>\r\n";
+
+// Where the worker of a camera that refused the credential waits when the
+// credential changes.
+struct RetryCase {
+  const char* name;
+  CameraInfoTimeouts timeouts;  // the pause it waits in lasts far longer than the test may
+  bool goes_offline;            // after its refusal the camera takes no connection
+  int online_codes;             // until it waits: reached, refused, and perhaps unreachable
+  WebReachability waiting;
+};
+
+void PrintTo(const RetryCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class RefusedLogin : public CameraInfoWorkerTest, public testing::WithParamInterface<RetryCase> {};
+
+TEST_P(RefusedLogin, KeepsTheDetailsAndIsRetriedAtOnceWithANewCredential) {
+  const RetryCase& c = GetParam();
+  SetCameraInfoTimeoutsForTesting(c.timeouts);
+  SetHttpCredential({"admin", "wrong"});
+  camera.SetResponder([](const std::string&) { return kLoginPage; });
+  RefusingPort refusing;
+  std::atomic<bool> camera_up = !c.goes_offline;
+  ConnectRoute route(refusing.Port(), [&](int attempt) {
+    return attempt == 1 || camera_up ? camera.Port() : refusing.Port();
+  });
+  std::int32_t id = AddCameraAt(refusing.Port());
+
+  ASSERT_TRUE(WaitForCode(id, CAMERA_ONLINE_CHANGED, c.online_codes));
+  Snapshot refused = Read(id);
+  EXPECT_EQ(refused.LoginRefused, 1);
+  EXPECT_EQ(refused.Reachability, c.waiting);
+  EXPECT_EQ(refused.NeedUdpBroadcastData, 1) << "its vendor search reply is to fill it";
+  CameraInfo old_details = OldDetails(refusing.Port());
+  EXPECT_EQ(std::memcmp(&refused.Info, &old_details, sizeof old_details), 0)
+      << "nothing of the login page is stored";
+  EXPECT_EQ(camera.Requests().size(), 1u) << "no other key is asked with a refused credential";
+
+  camera.SetResponder(Answering(StandardBodies()));
+  camera_up = true;
+  SetHttpCredential({"admin", "right"});
+  RetryRefusedLogins(searcher);
+  ASSERT_TRUE(WaitForCode(id, CAMERA_VERSION_CHANGED, 1));
+  Snapshot record = Read(id);
+  EXPECT_EQ(record.LoginRefused, 0);
+  EXPECT_EQ(record.Reachability, WebReachability::Reachable);
+  EXPECT_EQ(FieldText(record.Info.Name), "Gate-West");
+  std::vector<std::string> requests = camera.Requests();
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_NE(requests[1].find(kTargets[0]), std::string::npos) << "asked again from the name";
+  EXPECT_NE(requests[1].find("Authorization: Basic YWRtaW46cmlnaHQ=\r\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedLogin,
+    testing::Values(
+        // Refused and still reachable: the monitor's pauses between its checks.
+        RetryCase{"FromTheMonitor", {50ms, 10min, 10min}, false, 2, WebReachability::Reachable},
+        // Refused and then given up: the slow checks' pauses.
+        RetryCase{"FromTheSlowChecks", {50ms, 5ms, 10min}, true, 3, WebReachability::Unreachable}),
+    [](const testing::TestParamInfo<RetryCase>& c) { return c.param.name; });
 
 // How a device that accepts connections and answers nothing closes them.
 struct ClosingCase {

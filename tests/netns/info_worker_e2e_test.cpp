@@ -3,6 +3,8 @@
 // of tests/netns/labs/info_worker_cameras.json.
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -29,7 +31,8 @@ enum LabCamera : int {
   kAnswering = 0,
   kRefusing = 1,  // no web server
   kSilent = 2,    // takes each request and holds it unanswered
-  kCameraCount = 3,
+  kLocked = 3,    // takes another password than the default
+  kCameraCount = 4,
 };
 
 constexpr const char* kEveryMethod = R"(["vendor", "ws_discovery", "ssdp"])";
@@ -40,6 +43,7 @@ struct RecordCopy {
   std::int32_t Online = 0;
   std::int32_t NeedUdpBroadcastData = 0;
   CameraThreadData* ThreadData = nullptr;  // valid while the record is in the table
+  std::int32_t LoginRefused = 0;
 };
 
 class InfoWorkerEndToEnd : public testing::Test {
@@ -48,6 +52,7 @@ class InfoWorkerEndToEnd : public testing::Test {
   void TearDown() override {
     DestroySearcher(searcher);
     SetCameraInfoTimeoutsForTesting(kCameraInfoTimeouts);
+    SetHttpCredential(DefaultHttpCredential());
     EXPECT_EQ(SimRefusals(true), std::vector<std::string>{});
   }
 
@@ -71,8 +76,12 @@ class InfoWorkerEndToEnd : public testing::Test {
     CameraTableLock lock(*searcher);
     for (const auto& record : searcher->m_cameras) {
       if (FieldText(record->Info.MacAddress) == lab.Peers.at(camera).Mac) {
-        return RecordCopy{record->Id, record->Info, record->Online, record->NeedUdpBroadcastData,
-                          record->ThreadData.get()};
+        return RecordCopy{record->Id,
+                          record->Info,
+                          record->Online,
+                          record->NeedUdpBroadcastData,
+                          record->ThreadData.get(),
+                          record->LoginRefused};
       }
     }
     return std::nullopt;
@@ -83,6 +92,18 @@ class InfoWorkerEndToEnd : public testing::Test {
     std::optional<RecordCopy> record;
     EXPECT_TRUE(PollUntil([&] { return (record = RecordOf(camera)).has_value(); }, kDeadline))
         << "camera " << camera << " was not found";
+    return record.value_or(RecordCopy{});
+  }
+
+  // Once the camera's record satisfies condition.
+  RecordCopy RecordWhen(LabCamera camera, const std::function<bool(const RecordCopy&)>& condition) {
+    std::optional<RecordCopy> record;
+    EXPECT_TRUE(PollUntil(
+        [&] {
+          record = RecordOf(camera);
+          return record && condition(*record);
+        },
+        kDeadline));
     return record.value_or(RecordCopy{});
   }
 
@@ -105,6 +126,14 @@ class InfoWorkerEndToEnd : public testing::Test {
         codes.push_back(code);
       }
     }
+    return codes;
+  }
+
+  // The worker's codes for a camera that discovery found: all but the table's
+  // one CAMERA_ADDED, which the worker's first code may come before.
+  std::vector<CameraNotifyCode> WorkerCodesFor(std::int32_t id) const {
+    std::vector<CameraNotifyCode> codes = CodesFor(id);
+    EXPECT_EQ(std::erase(codes, CAMERA_ADDED), 1u);
     return codes;
   }
 
@@ -187,9 +216,12 @@ TEST_F(InfoWorkerEndToEnd, FoundCameraGetsItsTenQueriesAndItsDetailsAreStored) {
   EXPECT_EQ(FieldText(info.DnsIp1), "192.168.7.2");
   EXPECT_EQ(FieldText(info.DnsIp2), "192.168.7.3");
   EXPECT_EQ(record.Online, 1);
-  EXPECT_EQ(CodesFor(record.Id),
-            (std::vector<CameraNotifyCode>{CAMERA_ADDED, CAMERA_NAME_CHANGED, CAMERA_MODEL_CHANGED,
-                                           CAMERA_SERIAL_CHANGED, CAMERA_VERSION_CHANGED}));
+  // Seen by discovery it starts online; its first connection tells that it is
+  // reachable indeed (code 8 with Online unchanged).
+  EXPECT_EQ(WorkerCodesFor(record.Id),
+            (std::vector<CameraNotifyCode>{CAMERA_ONLINE_CHANGED, CAMERA_NAME_CHANGED,
+                                           CAMERA_MODEL_CHANGED, CAMERA_SERIAL_CHANGED,
+                                           CAMERA_VERSION_CHANGED}));
 }
 
 TEST_F(InfoWorkerEndToEnd, RefusingCameraIsFilledFromItsNextVendorSearchReply) {
@@ -242,17 +274,18 @@ TEST_F(InfoWorkerEndToEnd, SilentCameraGoesOfflineAndComesBackWhenItAnswers) {
   Search();
   std::int32_t id = FoundRecord(kSilent).Id;
 
-  ASSERT_TRUE(WaitForCode(id, CAMERA_ONLINE_CHANGED));
+  ASSERT_TRUE(WaitForCode(id, CAMERA_ONLINE_CHANGED, 2));  // reached, then unreachable
   EXPECT_EQ(RecordOf(kSilent)->Online, 0);
   EXPECT_EQ(RecordOf(kSilent)->NeedUdpBroadcastData, 0) << "its connections never failed";
   EXPECT_EQ(SimCameraRequests(kSilent).size(), 1u) << "the worker waits on for its answer";
 
   ASSERT_TRUE(SetSimCameraOptions(kSilent, R"({"http_fault": "none"})"));
   ASSERT_TRUE(WaitForCode(id, CAMERA_VERSION_CHANGED));
-  EXPECT_EQ(CodesFor(id),
-            (std::vector<CameraNotifyCode>{
-                CAMERA_ADDED, CAMERA_ONLINE_CHANGED, CAMERA_ONLINE_CHANGED, CAMERA_NAME_CHANGED,
-                CAMERA_MODEL_CHANGED, CAMERA_SERIAL_CHANGED, CAMERA_VERSION_CHANGED}));
+  EXPECT_EQ(
+      WorkerCodesFor(id),
+      (std::vector<CameraNotifyCode>{
+          CAMERA_ONLINE_CHANGED, CAMERA_ONLINE_CHANGED, CAMERA_ONLINE_CHANGED, CAMERA_NAME_CHANGED,
+          CAMERA_MODEL_CHANGED, CAMERA_SERIAL_CHANGED, CAMERA_VERSION_CHANGED}));
   RecordCopy record = *RecordOf(kSilent);
   EXPECT_EQ(record.Online, 1);
   EXPECT_EQ(FieldText(record.Info.Name), "Camera-3");
@@ -261,6 +294,47 @@ TEST_F(InfoWorkerEndToEnd, SilentCameraGoesOfflineAndComesBackWhenItAnswers) {
   ASSERT_GE(requests.size(), 4u);
   EXPECT_NE(requests[0].find("?name "), std::string::npos);
   EXPECT_NE(requests[1].find("?model "), std::string::npos);
+}
+
+TEST_F(InfoWorkerEndToEnd, RefusedCameraKeepsItsVendorDetailsUntilTheCredentialIsRight) {
+  // Pauses that only a retry or a stop ends.
+  SetCameraInfoTimeoutsForTesting({1s, 10min, 10min});
+  // Found by WS-Discovery alone: no vendor reply before the worker is refused.
+  OnlyAnswering(kLocked, R"(["ws_discovery"])");
+  SimCameraRequests(kLocked, true);
+  Search();
+  auto refused = [](const RecordCopy& r) {
+    return r.LoginRefused == 1 && r.NeedUdpBroadcastData == 1;
+  };
+  std::int32_t id = RecordWhen(kLocked, refused).Id;
+
+  OnlyAnswering(kLocked, R"(["vendor"])");
+  SendProbes(searcher);
+  ASSERT_TRUE(WaitForCode(id, CAMERA_VERSION_CHANGED));
+  RecordCopy filled = *RecordOf(kLocked);
+  EXPECT_EQ(filled.NeedUdpBroadcastData, 0);
+  EXPECT_EQ(FieldText(filled.Info.Name), lab.Peers[kLocked].Address);
+  EXPECT_EQ(FieldText(filled.Info.Model), "IPC-2200");
+  EXPECT_EQ(FieldText(filled.Info.FirmwareVersion), "V1.4.2");
+  EXPECT_EQ(FieldText(filled.Info.DnsIp2), "10.77.1.53");
+
+  // Asked again with the same credential: refused again, and the vendor
+  // reply's details stay as they are.
+  RetryRefusedLogins(searcher);
+  RecordCopy again = RecordWhen(kLocked, refused);
+  EXPECT_EQ(std::memcmp(&again.Info, &filled.Info, sizeof filled.Info), 0);
+
+  SetHttpCredential({"admin", "s3cret"});
+  RetryRefusedLogins(searcher);
+  ASSERT_TRUE(WaitForCode(id, CAMERA_VERSION_CHANGED, 2));  // the vendor's, then the camera's
+  RecordCopy read = *RecordOf(kLocked);
+  EXPECT_EQ(read.LoginRefused, 0);
+  EXPECT_EQ(FieldText(read.Info.Name), "Locked-Gate");
+  std::vector<std::string> requests = SimCameraRequests(kLocked);
+  ASSERT_GE(requests.size(), 4u);
+  EXPECT_EQ(requests[0], requests[1]) << "the name twice with the old credential";
+  EXPECT_NE(requests[2].find("?name "), std::string::npos);
+  EXPECT_NE(requests[2].find("Authorization: Basic YWRtaW46czNjcmV0\r\n"), std::string::npos);
 }
 
 TEST_F(InfoWorkerEndToEnd, StopEndsWorkersWithinOneWait) {

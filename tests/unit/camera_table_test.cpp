@@ -190,6 +190,7 @@ TEST_F(CameraTableTest, NewSightingStartsOnlineAndAMoveKeepsDetailsUnderANewId) 
     MySearchResult* record = FindCamera(lock, first);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->Online, 1);
+    EXPECT_EQ(record->Reachability, WebReachability::Undecided) << "nothing tried yet";
     EXPECT_EQ(FieldText(record->Info.Name), "");
     SetFieldText(record->Info.Name, "Gate");
     record->Info.DhcpEnable = 1;
@@ -206,6 +207,19 @@ TEST_F(CameraTableTest, NewSightingStartsOnlineAndAMoveKeepsDetailsUnderANewId) 
   EXPECT_EQ(FieldText(moved->Info.Name), "Gate");
   EXPECT_EQ(moved->Info.DhcpEnable, 1);
   EXPECT_EQ(moved->Info.WebPort, 81);
+}
+
+TEST_F(CameraTableTest, RetryRefusedLoginsWakesTheWorkersOfRefusedCamerasOnly) {
+  std::int32_t refused = Add(MakeInfo("10.1.1.9", 80, kMac, kUuid));
+  std::int32_t other = Add(MakeInfo("10.1.1.10", 80, kOtherMac, kOtherUuid));
+  {
+    CameraTableLock lock(*searcher);
+    FindCamera(lock, refused)->LoginRefused = 1;
+  }
+  RetryRefusedLogins(searcher);
+  CameraTableLock lock(*searcher);
+  EXPECT_TRUE(FindCamera(lock, refused)->ThreadData->Retry.IsSet());
+  EXPECT_FALSE(FindCamera(lock, other)->ThreadData->Retry.IsSet());
 }
 
 TEST_F(CameraTableTest, AMoveTakesTheSightingsMacAndUuidTexts) {

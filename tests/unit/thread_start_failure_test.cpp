@@ -37,6 +37,7 @@ TEST_F(ThreadStartFailureTest, CameraWithoutAWorkerStaysInTheTableOffline) {
   ASSERT_EQ(searcher->m_cameras.size(), 2u);
   for (const auto& record : searcher->m_cameras) {
     EXPECT_EQ(record->Online, 0);
+    EXPECT_EQ(record->Reachability, WebReachability::Unreachable) << "no worker will reach it";
     EXPECT_TRUE(record->ThreadData->Stopped.IsSet());
     EXPECT_FALSE(record->ThreadData->Thread.joinable());
   }

@@ -1,0 +1,24 @@
+#include "discovery/camera_status_word.h"
+
+#include "discovery/camera_searcher.h"
+
+const char* CameraStatusWord(const CameraStatusFacts& facts) {
+  // A camera that no longer answers at all is offline, whatever it said before.
+  if (facts.Reachability == WebReachability::Unreachable) {
+    return facts.OutsideLocalSubnets ? "Other subnet" : "Offline";
+  }
+  if (facts.LoginRefused) {
+    return "Login failed";
+  }
+  // Outside every subnet, it is seldom reached at all; the word goes at the
+  // first connection that stands.
+  if (facts.Reachability == WebReachability::Undecided && facts.OutsideLocalSubnets) {
+    return "Other subnet";
+  }
+  return "";
+}
+
+CameraStatusFacts ReadCameraStatusFacts(CameraTableLock& lock, const MySearchResult& record) {
+  return {record.Reachability.load(), record.LoginRefused.load() == 1,
+          IsOutsideLocalSubnets(lock, FieldText(record.Info.IpAddress))};
+}

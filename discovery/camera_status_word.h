@@ -1,0 +1,21 @@
+#pragma once
+
+#include "discovery/camera_table.h"
+
+// What the camera list's Status column says of a camera while no command
+// status and no address conflict is shown there.
+struct CameraStatusFacts {
+  WebReachability Reachability = WebReachability::Undecided;
+  bool LoginRefused = false;
+  bool OutsideLocalSubnets = false;  // see IsOutsideLocalSubnets
+};
+
+// "Offline" (or "Other subnet" for a camera outside every local subnet) once
+// the worker found the camera unreachable; "Login failed" while it refuses the
+// credential; "Other subnet" too while nothing is known yet of a camera outside
+// every local subnet; otherwise "", also for a camera reached through a router.
+const char* CameraStatusWord(const CameraStatusFacts& facts);
+
+// The facts of a record of the table; for the main window, which reads them
+// with the record's other fields under the one lock.
+CameraStatusFacts ReadCameraStatusFacts(CameraTableLock& lock, const MySearchResult& record);

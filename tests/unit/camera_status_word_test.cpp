@@ -1,0 +1,106 @@
+// The word that the camera list shows for what is wrong with a camera.
+#include "discovery/camera_status_word.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "discovery/camera_searcher.h"
+#include "tests/support/recording_host.h"
+
+namespace {
+
+constexpr auto kUndecided = WebReachability::Undecided;
+constexpr auto kReachable = WebReachability::Reachable;
+constexpr auto kUnreachable = WebReachability::Unreachable;
+
+struct WordCase {
+  const char* name;
+  CameraStatusFacts facts;
+  std::string word;
+};
+
+void PrintTo(const WordCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class StatusWord : public testing::TestWithParam<WordCase> {};
+
+TEST_P(StatusWord, SaysWhatIsWrongWithTheCamera) {
+  EXPECT_EQ(CameraStatusWord(GetParam().facts), GetParam().word);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatusWord,
+    testing::Values(
+        // Nothing is known before the worker's first verdict: no "Offline" yet.
+        WordCase{"NotYetTried", {kUndecided, false, false}, ""},
+        WordCase{"Reachable", {kReachable, false, false}, ""},
+        WordCase{"Unreachable", {kUnreachable, false, false}, "Offline"},
+        WordCase{"Refused", {kReachable, true, false}, "Login failed"},
+        WordCase{"RefusedThroughARouter", {kReachable, true, true}, "Login failed"},
+        // It refused the credential, and then stopped answering at all.
+        WordCase{"RefusedThenUnreachable", {kUnreachable, true, false}, "Offline"},
+        WordCase{"OutsideAndUnreachable", {kUnreachable, false, true}, "Other subnet"},
+        WordCase{"OutsideAndRefusedThenUnreachable", {kUnreachable, true, true}, "Other subnet"},
+        WordCase{"OutsideAndNotYetTried", {kUndecided, false, true}, "Other subnet"},
+        WordCase{"OutsideButRouted", {kReachable, false, true}, ""}),
+    [](const testing::TestParamInfo<WordCase>& c) { return c.param.name; });
+
+platform::LocalInterface Interface(const char* address, const char* netmask) {
+  return {"lan", *platform::ParseIpv4(address), *platform::ParseIpv4(netmask), 2};
+}
+
+class CameraStatusFactsTest : public testing::Test {
+ protected:
+  void TearDown() override { DestroySearcher(searcher); }
+
+  bool IsOutside(std::string_view ip) {
+    CameraTableLock lock(*searcher);
+    return IsOutsideLocalSubnets(lock, ip);
+  }
+
+  RecordingHost host;
+  CCameraSearcher* searcher = NewTableOnlySearcher(host);
+};
+
+TEST_F(CameraStatusFactsTest, OutsideLocalSubnetsIsOutsideEveryInterfacesSubnet) {
+  searcher->m_local_interfaces = {Interface("10.77.1.1", "255.255.255.0"),
+                                  Interface("192.168.0.5", "255.255.0.0")};
+  struct Case {
+    const char* ip;
+    bool outside;
+  };
+  for (const Case& c : std::vector<Case>{{"10.77.1.200", false},
+                                         {"10.77.1.1", false},
+                                         {"192.168.44.3", false},  // the second interface's
+                                         {"10.77.2.1", true},
+                                         {"192.169.0.5", true},
+                                         {"", false},  // no address: no word
+                                         {"10.77.2", false},
+                                         {"cam.local", false}}) {
+    EXPECT_EQ(IsOutside(c.ip), c.outside) << c.ip;
+  }
+  // Without any interface nothing can be said of subnets.
+  searcher->m_local_interfaces.clear();
+  EXPECT_FALSE(IsOutside("10.77.2.1"));
+}
+
+TEST_F(CameraStatusFactsTest, AreReadFromTheRecord) {
+  searcher->m_local_interfaces = {Interface("10.77.1.1", "255.255.255.0")};
+  CameraInfo info = EmptyCameraInfo();
+  SetFieldText(info.IpAddress, "10.77.2.9");
+  CameraTableLock lock(*searcher);
+  MySearchResult* record = FindCamera(lock, AddCamera(lock, &info, false));
+  ASSERT_NE(record, nullptr);
+  record->Reachability = kUnreachable;
+  record->LoginRefused = 1;
+
+  CameraStatusFacts facts = ReadCameraStatusFacts(lock, *record);
+  EXPECT_EQ(facts.Reachability, kUnreachable);
+  EXPECT_TRUE(facts.LoginRefused);
+  EXPECT_TRUE(facts.OutsideLocalSubnets);
+}
+
+}  // namespace
