@@ -7,6 +7,7 @@
 #include "app/velarion_dlg.h"
 #include "camera_web/http_credential.h"
 #include "dialogs/camera_login_dlg.h"
+#include "discovery/camera_table.h"
 
 void CVelarionDlg::ChangeCameraLogin() {
   const std::string path = HttpCredentialFilePath();
@@ -21,6 +22,8 @@ void CVelarionDlg::ChangeCameraLogin() {
   }
   const HttpCredential chosen{dialog.UserName, dialog.Password};
   SetHttpCredential(chosen);
+  // Cameras that refused the last credential are asked again now, not at their next round.
+  RetryRefusedLogins(m_searcher);
   if (dialog.Remember) {
     if (std::optional<std::string> problem = SaveHttpCredentialFile(path, chosen)) {
       ShowMessageBox(DeviceText(*problem), wxOK | wxICON_ERROR);

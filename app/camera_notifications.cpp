@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "app/velarion_dlg.h"
 #include "controls/picture_ctrl.h"
 #include "discovery/camera_searcher.h"
+#include "discovery/camera_status_word.h"
 #include "resources/resource_ids.h"
 
 namespace {
@@ -22,7 +24,8 @@ namespace {
 // The statuses of Assign IP and Firmware Upgrade, by code from CAMERA_STATUS_WAITING.
 constexpr const char* kCommandStatusTexts[] = {"Waiting", "Processing", "Done", "Fail"};
 // Shown while a row's camera shares its address with other cameras and no
-// command status is shown; short enough for the Status column.
+// command status is shown; short enough for the Status column. Otherwise the
+// column says what keeps the camera's web interface from being used, if anything.
 constexpr const char* kAddressConflictText = "IP conflict";
 
 bool IsCommandStatus(const wxString& text) {
@@ -73,7 +76,7 @@ void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
         return;
       }
       row = InsertRow(id, info, online);
-      QueueAddressConflicts();
+      QueueRowStatuses();
       if (code == CAMERA_SELECTED_ADDED || first) {
         SelectRow(row);
       }
@@ -86,7 +89,7 @@ void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
       }
       m_camera_list->DeleteItem(row);
       ShowCameraCount();
-      QueueAddressConflicts();
+      QueueRowStatuses();
       if (id != m_selected_id) {
         return;
       }
@@ -127,13 +130,14 @@ void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
     case CAMERA_ONLINE_CHANGED:
       if (row != -1 && CopyCamera(id, info, &online)) {
         m_camera_list->SetItemImage(row, online ? 1 : 0);
+        QueueRowStatuses();
       }
       return;
     case CAMERA_STATUS_CLEAR:
       for (long each = 0; each < m_camera_list->GetItemCount(); ++each) {
         SetRowStatus(each, "");
       }
-      QueueAddressConflicts();
+      QueueRowStatuses();
       return;
     case CAMERA_STATUS_WAITING:
     case CAMERA_STATUS_PROCESSING:
@@ -147,37 +151,44 @@ void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
   // Codes outside the table are ignored.
 }
 
-void CVelarionDlg::QueueAddressConflicts() {
+void CVelarionDlg::QueueRowStatuses() {
   // A search adds many cameras at once: one pass over the rows after them.
-  if (!m_address_conflicts_queued) {
-    m_address_conflicts_queued = true;
-    CallAfter(&CVelarionDlg::ShowAddressConflicts);
+  if (!m_row_statuses_queued) {
+    m_row_statuses_queued = true;
+    CallAfter(&CVelarionDlg::ShowRowStatuses);
   }
 }
 
-void CVelarionDlg::ShowAddressConflicts() {
-  m_address_conflicts_queued = false;
+void CVelarionDlg::ShowRowStatuses() {
+  m_row_statuses_queued = false;
   if (m_searcher == nullptr) {  // closing
     return;
   }
   std::vector<std::int32_t> shared;
+  std::unordered_map<std::int32_t, const char*> words;
   {
     CameraTableLock lock(*m_searcher);
     shared = CamerasAtSharedAddresses(lock);
+    words = CameraStatusWords(lock);
   }
   const std::unordered_set<std::int32_t> conflicting(shared.begin(), shared.end());
   for (long row = 0; row < m_camera_list->GetItemCount(); ++row) {
-    const wxString status = m_camera_list->GetItemText(row, kStatusColumn);
     // A command's status wins while it is shown.
-    if (IsCommandStatus(status)) {
+    if (IsCommandStatus(m_camera_list->GetItemText(row, kStatusColumn))) {
       continue;
     }
     auto id = static_cast<std::int32_t>(m_camera_list->GetItemData(row));
-    const char* wanted = conflicting.contains(id) ? kAddressConflictText : "";
-    if (status != wanted) {
-      SetRowStatus(row, wanted);
-    }
+    auto word = words.find(id);
+    SetRowStatus(row, conflicting.contains(id) ? kAddressConflictText
+                      : word != words.end()    ? word->second
+                                               : "");
   }
+  ShowPreviewNotice(words);
+}
+
+void CVelarionDlg::ShowPreviewNotice(const std::unordered_map<std::int32_t, const char*>& words) {
+  auto word = words.find(m_selected_id);
+  m_preview->SetNotice(word != words.end() ? word->second : "");
 }
 
 void CVelarionDlg::ShowSelectedCamera(std::int32_t id) {
@@ -199,6 +210,7 @@ void CVelarionDlg::ShowSelectedCamera(std::int32_t id) {
   std::memcpy(m_snapshot.Address, info.IpAddress, sizeof m_snapshot.Address);
   m_snapshot.WebPort = info.WebPort;
   StartSnapshot(m_snapshot);
+  QueueRowStatuses();  // the preview's notice follows the selected camera
 }
 
 void CVelarionDlg::ClearCameraPanel() {
@@ -209,6 +221,7 @@ void CVelarionDlg::ClearCameraPanel() {
   }
   StopSnapshot(m_snapshot);
   m_preview->ClearPicture();
+  m_preview->SetNotice("");
   Refresh();
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/camera_notify_event.h"
@@ -149,10 +150,13 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   void SelectRow(long row);
   void SetPanelText(int control_id, std::string_view text);
   void SetRowStatus(long row, const char* status);
-  // Shows "IP conflict" in the Status column of the rows whose cameras share
-  // an address, once the notifications already queued have been handled.
-  void QueueAddressConflicts();
-  void ShowAddressConflicts();
+  // Shows in the Status column of each row without a command status "IP
+  // conflict" for a camera sharing its address, else the camera's status word,
+  // once the notifications already queued have been handled; the preview says
+  // the selected camera's word.
+  void QueueRowStatuses();
+  void ShowRowStatuses();
+  void ShowPreviewNotice(const std::unordered_map<std::int32_t, const char*>& words);
   std::int32_t CheckedRowCount() const;
 
   std::array<CMyShadeButtonST*, 8> m_buttons{};
@@ -171,7 +175,7 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   std::string m_cache_path;
   // Mirrors the Search button's disabled state for the table's threads.
   std::atomic<bool> m_search_running{false};
-  bool m_address_conflicts_queued = false;
+  bool m_row_statuses_queued = false;
   wxTimer m_probe_timer;
   wxTimer m_reprobe_timer;
   wxTimer m_reprobe_end_timer;

@@ -22,3 +22,11 @@ CameraStatusFacts ReadCameraStatusFacts(CameraTableLock& lock, const MySearchRes
   return {record.Reachability.load(), record.LoginRefused.load() == 1,
           IsOutsideLocalSubnets(lock, FieldText(record.Info.IpAddress))};
 }
+
+std::unordered_map<std::int32_t, const char*> CameraStatusWords(CameraTableLock& lock) {
+  std::unordered_map<std::int32_t, const char*> words;
+  for (const auto& record : lock.Searcher().m_cameras) {
+    words.emplace(record->Id, CameraStatusWord(ReadCameraStatusFacts(lock, *record)));
+  }
+  return words;
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <unordered_map>
+
 #include "discovery/camera_table.h"
 
 // What the camera list's Status column says of a camera while no command
@@ -19,3 +22,6 @@ const char* CameraStatusWord(const CameraStatusFacts& facts);
 // The facts of a record of the table; for the main window, which reads them
 // with the record's other fields under the one lock.
 CameraStatusFacts ReadCameraStatusFacts(CameraTableLock& lock, const MySearchResult& record);
+
+// The word of every camera of the table, by Id.
+std::unordered_map<std::int32_t, const char*> CameraStatusWords(CameraTableLock& lock);
