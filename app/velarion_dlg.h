@@ -14,6 +14,7 @@
 
 #include "app/camera_notify_event.h"
 #include "app/main_window_preview.h"
+#include "app/new_network_settings.h"
 #include "camera_web/firmware_upgrade_worker.h"
 #include "camera_web/network_settings_worker.h"
 #include "camera_web/snapshot_worker.h"
@@ -123,6 +124,12 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
 
   // New network settings for the selected camera (assign_ip_command.cpp).
   void AssignIp();
+  // Gives the camera id the settings: over its web interface through the
+  // network settings worker, or by the vendor broadcast when it is offline or
+  // its address is shared; then replaces its record with one that carries them.
+  // The caller has posted its Waiting status and no worker runs. True when the
+  // settings were applied; false when they failed or the camera has left.
+  bool AssignIpToCamera(std::int32_t id, const NewNetworkSettings& settings);
   // One firmware file to the checked or the selected cameras (firmware_upgrade_command.cpp).
   void FirmwareUpgrade();
 
