@@ -55,3 +55,6 @@ inline constexpr int IDC_COPY_ADDRESSES = 1041;
 inline constexpr int IDC_USER_NAME = 1029;
 inline constexpr int IDC_PASSWORD = 1030;
 inline constexpr int IDC_REMEMBER = 1031;
+
+// Batch IP address assignment, besides the five address fields of IP address configuration
+inline constexpr int IDC_BATCH_CAMERA_COUNT = 1032;
