@@ -289,8 +289,9 @@ void CVelarionDlg::OnCharHook(wxKeyEvent& event) {
 }
 
 void CVelarionDlg::OnClose(wxCloseEvent& event) {
-  // Closing while Assign IP waits for its worker ends that worker; the window
-  // closes once the command has returned.
+  // Closing while Assign IP waits for its worker ends that worker, and a batch
+  // stops before its next camera; the window closes once the command has returned.
+  m_close_requested = true;
   if (m_set_network.Started.IsSet()) {
     m_set_network.Stop.Set();
   }

@@ -66,6 +66,11 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   // The camera list's context menu, its entries enabled as their buttons are.
   std::unique_ptr<wxMenu> CreateCameraListMenu();
 
+  // Gives the checked cameras consecutive addresses, in row order, with the
+  // settings chosen in the batch dialog; each camera as AssignIp gives one
+  // (batch_assign_ip_command.cpp).
+  void AssignIpToCheckedCameras();
+
  protected:
   // The commands' message boxes, owned by this window: wxOK, wxCANCEL and the
   // rest as wxMessageBox answers.
@@ -171,6 +176,8 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   std::string m_cache_path;
   // Mirrors the Search button's disabled state for the table's threads.
   std::atomic<bool> m_search_running{false};
+  // The window was asked to close: a batch of commands stops before its next camera.
+  bool m_close_requested = false;
   bool m_address_conflicts_queued = false;
   wxTimer m_probe_timer;
   wxTimer m_reprobe_timer;
