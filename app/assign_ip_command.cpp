@@ -3,7 +3,6 @@
 // address is shared with other cameras.
 #include <wx/msgdlg.h>
 
-#include <array>
 #include <cstring>
 
 #include "app/velarion_dlg.h"
@@ -24,28 +23,24 @@ std::uint32_t DialogAddress(std::string_view text) {
   return platform::ParseIpv4(text).value_or(0);
 }
 
-// The five addresses, in the dialog's and the record's order.
-struct AddressTexts {
-  std::array<std::string, 5> Texts;
+NewNetworkSettings SettingsFromDialog(const CIPAddressConfigurationDlg& dialog) {
+  return {dialog.UseDhcp != 0 ? std::uint8_t{1} : std::uint8_t{0},
+          platform::FormatIpv4(dialog.IpValue),
+          platform::FormatIpv4(dialog.NetmaskValue),
+          platform::FormatIpv4(dialog.GatewayValue),
+          platform::FormatIpv4(dialog.Dns1Value),
+          platform::FormatIpv4(dialog.Dns2Value)};
+}
 
-  static AddressTexts FromDialog(const CIPAddressConfigurationDlg& dialog) {
-    return {{platform::FormatIpv4(dialog.IpValue), platform::FormatIpv4(dialog.NetmaskValue),
-             platform::FormatIpv4(dialog.GatewayValue), platform::FormatIpv4(dialog.Dns1Value),
-             platform::FormatIpv4(dialog.Dns2Value)}};
-  }
-  // The record's texts compare without regard to case, as texts.
-  bool SameAs(const CameraInfo& info) const {
-    const std::array<std::string_view, 5> current = {
-        FieldText(info.NetIp), FieldText(info.NetMask), FieldText(info.Gateway),
-        FieldText(info.DnsIp1), FieldText(info.DnsIp2)};
-    for (std::size_t i = 0; i < current.size(); ++i) {
-      if (!EqualsIgnoringCase(Texts[i], current[i])) {
-        return false;
-      }
-    }
-    return true;
-  }
-};
+// The record's texts compare without regard to case, as texts.
+bool SameSettings(const NewNetworkSettings& chosen, const CameraInfo& info) {
+  return chosen.DhcpEnable == info.DhcpEnable &&
+         EqualsIgnoringCase(chosen.Ip, FieldText(info.NetIp)) &&
+         EqualsIgnoringCase(chosen.NetMask, FieldText(info.NetMask)) &&
+         EqualsIgnoringCase(chosen.Gateway, FieldText(info.Gateway)) &&
+         EqualsIgnoringCase(chosen.Dns1, FieldText(info.DnsIp1)) &&
+         EqualsIgnoringCase(chosen.Dns2, FieldText(info.DnsIp2));
+}
 
 template <std::size_t N>
 void CopyText(char (&field)[N], const std::string& text) {
@@ -61,8 +56,7 @@ void CVelarionDlg::OnAssignIp(wxCommandEvent&) {
 
 void CVelarionDlg::AssignIp() {
   CameraInfo camera;
-  std::int32_t online = 0;
-  if (!CopyCamera(m_selected_id, camera, &online)) {
+  if (!CopyCamera(m_selected_id, camera)) {
     return;
   }
 
@@ -76,27 +70,36 @@ void CVelarionDlg::AssignIp() {
   if (dialog.ShowModal() != wxID_OK) {
     return;
   }
-  const std::uint8_t new_dhcp = dialog.UseDhcp != 0 ? 1 : 0;
-  const AddressTexts chosen = AddressTexts::FromDialog(dialog);
-  if (new_dhcp == camera.DhcpEnable && chosen.SameAs(camera)) {
+  const NewNetworkSettings chosen = SettingsFromDialog(dialog);
+  if (SameSettings(chosen, camera)) {
     ShowMessageBox("Configuration not changed!", wxOK | wxICON_ERROR);
     return;
   }
 
   StopSetNetwork(m_set_network);
   PostCameraNotify(CAMERA_STATUS_CLEAR, 0);
-  // The dialog ran for a while: the camera may have moved or left meanwhile.
+  // The dialog ran for a while: the camera may have left meanwhile, and then
+  // its row is gone before this status arrives.
   const std::int32_t id = m_selected_id;
+  PostCameraNotify(CAMERA_STATUS_WAITING, id);
+  AssignIpToCamera(id, chosen);
+}
+
+bool CVelarionDlg::AssignIpToCamera(std::int32_t id, const NewNetworkSettings& settings) {
+  CameraInfo camera;
+  std::int32_t online = 0;
   bool shared_address = false;
+  bool selected = false;
   {
     CameraTableLock lock(*m_searcher);
     const MySearchResult* record = FindCamera(lock, id);
     if (record == nullptr) {
-      return;
+      return false;
     }
     camera = record->Info;
     online = record->Online;
     shared_address = IsAddressShared(lock, *record);
+    selected = id == m_selected_id;
   }
 
   SetNetworkThreadData& job = m_set_network;
@@ -105,14 +108,13 @@ void CVelarionDlg::AssignIp() {
   CopyText(job.Address, std::string(FieldText(camera.IpAddress)));
   job.WebPort = camera.WebPort;
   job.OldDhcpEnable = camera.DhcpEnable;
-  job.NewDhcpEnable = new_dhcp;
-  CopyText(job.NewIp, chosen.Texts[0]);
-  CopyText(job.NewNetMask, chosen.Texts[1]);
-  CopyText(job.NewGateway, chosen.Texts[2]);
-  CopyText(job.NewDns1, chosen.Texts[3]);
-  CopyText(job.NewDns2, chosen.Texts[4]);
+  job.NewDhcpEnable = settings.DhcpEnable;
+  CopyText(job.NewIp, settings.Ip);
+  CopyText(job.NewNetMask, settings.NetMask);
+  CopyText(job.NewGateway, settings.Gateway);
+  CopyText(job.NewDns1, settings.Dns1);
+  CopyText(job.NewDns2, settings.Dns2);
   job.Result = 0;
-  PostCameraNotify(CAMERA_STATUS_WAITING, id);
 
   wxBusyCursor waiting;
   // A request to a shared address may reach another camera: such a camera is
@@ -122,38 +124,39 @@ void CVelarionDlg::AssignIp() {
     WaitForWorkerKeepingWindowAlive(*this, job.Stopped);
     StopSetNetwork(job);
     if (job.Result != 1) {
-      return;  // the worker has posted Fail
+      return false;  // the worker has posted Fail
     }
-  } else if (!SendSetNetwork(m_searcher, FieldText(camera.MacAddress), new_dhcp == 1,
-                             chosen.Texts[0], chosen.Texts[1], chosen.Texts[2], chosen.Texts[3],
-                             chosen.Texts[4])) {
+  } else if (!SendSetNetwork(m_searcher, FieldText(camera.MacAddress), settings.DhcpEnable == 1,
+                             settings.Ip, settings.NetMask, settings.Gateway, settings.Dns1,
+                             settings.Dns2)) {
     // An unreadable MAC or address: nothing was sent and the camera stays as it was.
     PostCameraNotify(CAMERA_STATUS_FAIL, id);
-    return;
+    return false;
   }
 
   // Applied: the camera's record is replaced by one with the new settings, so
   // that its row, the panel and a new information worker follow it.
-  SetFieldText(camera.IpAddress, chosen.Texts[0]);
-  camera.DhcpEnable = new_dhcp;
-  SetFieldText(camera.NetIp, chosen.Texts[0]);
-  SetFieldText(camera.NetMask, chosen.Texts[1]);
-  SetFieldText(camera.Gateway, chosen.Texts[2]);
-  SetFieldText(camera.DnsIp1, chosen.Texts[3]);
-  SetFieldText(camera.DnsIp2, chosen.Texts[4]);
+  SetFieldText(camera.IpAddress, settings.Ip);
+  camera.DhcpEnable = settings.DhcpEnable;
+  SetFieldText(camera.NetIp, settings.Ip);
+  SetFieldText(camera.NetMask, settings.NetMask);
+  SetFieldText(camera.Gateway, settings.Gateway);
+  SetFieldText(camera.DnsIp1, settings.Dns1);
+  SetFieldText(camera.DnsIp2, settings.Dns2);
   std::int32_t new_id = 0;
   {
     CameraTableLock lock(*m_searcher);
-    RemoveCamera(lock, id, true);
-    new_id = AddCamera(lock, &camera, true);
+    RemoveCamera(lock, id, selected);
+    new_id = AddCamera(lock, &camera, selected);
   }
   PostCameraNotify(CAMERA_STATUS_DONE, new_id);
 
-  if (new_dhcp == 1) {
+  if (settings.DhcpEnable == 1) {
     // The camera takes a new address from the DHCP server: probe for it anew.
     m_reprobe_timer.Stop();
     m_reprobe_end_timer.Stop();
     m_reprobe_timer.StartOnce(kReprobeStartMs);
     m_reprobe_end_timer.StartOnce(kReprobeLengthMs);
   }
+  return true;
 }

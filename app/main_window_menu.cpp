@@ -27,6 +27,8 @@ std::unique_ptr<wxMenu> CVelarionDlg::CreateCameraListMenu() {
   menu->Append(IDM_COPY_MAC_ADDRESS, "Copy &MAC address")->Enable(selected);
   menu->AppendSeparator();
   menu->Append(IDM_ASSIGN_IP, "&Assign IP...")->Enable(states.AssignIp && selected);
+  menu->Append(IDM_ASSIGN_IP_TO_CHECKED, "Assign IP addresses to c&hecked cameras...")
+      ->Enable(CheckedRowCount() >= 2);
   menu->Append(IDM_FIRMWARE_UPGRADE, "&Firmware Upgrade...")->Enable(states.Others);
   menu->AppendSeparator();
   menu->Append(IDM_CAMERA_LOGIN, "Camera &login...\tCtrl+L");
@@ -65,6 +67,11 @@ void CVelarionDlg::OnMenuCommand(wxCommandEvent& event) {
       break;
     case IDM_FIRMWARE_UPGRADE:
       ClickIfEnabled(IDC_FIRMWARE_UPGRADE);
+      break;
+    case IDM_ASSIGN_IP_TO_CHECKED:
+      if (CheckedRowCount() >= 2) {
+        AssignIpToCheckedCameras();
+      }
       break;
     case IDM_CAMERA_LOGIN:
       ChangeCameraLogin();

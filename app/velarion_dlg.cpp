@@ -58,7 +58,7 @@ wxBEGIN_EVENT_TABLE(CVelarionDlg, wxDialog)
   EVT_MOVE(CVelarionDlg::OnMove)
   EVT_LIST_COL_CLICK(IDC_CAMERA_LIST, CVelarionDlg::OnColumnClick)
   EVT_LIST_ITEM_RIGHT_CLICK(IDC_CAMERA_LIST, CVelarionDlg::OnListRightClick)
-  EVT_MENU_RANGE(IDM_OPEN_HOME_PAGE, IDM_EXPORT_LIST, CVelarionDlg::OnMenuCommand)
+  EVT_MENU_RANGE(IDM_OPEN_HOME_PAGE, IDM_ASSIGN_IP_TO_CHECKED, CVelarionDlg::OnMenuCommand)
   EVT_LIST_ITEM_CHECKED(IDC_CAMERA_LIST, CVelarionDlg::OnListRowChanged)
   EVT_LIST_ITEM_UNCHECKED(IDC_CAMERA_LIST, CVelarionDlg::OnListRowChanged)
   EVT_LIST_ITEM_SELECTED(IDC_CAMERA_LIST, CVelarionDlg::OnListRowChanged)
@@ -289,8 +289,9 @@ void CVelarionDlg::OnCharHook(wxKeyEvent& event) {
 }
 
 void CVelarionDlg::OnClose(wxCloseEvent& event) {
-  // Closing while Assign IP waits for its worker ends that worker; the window
-  // closes once the command has returned.
+  // Closing while Assign IP waits for its worker ends that worker, and a batch
+  // stops before its next camera; the window closes once the command has returned.
+  m_close_requested = true;
   if (m_set_network.Started.IsSet()) {
     m_set_network.Stop.Set();
   }

@@ -15,6 +15,7 @@
 
 #include "app/camera_notify_event.h"
 #include "app/main_window_preview.h"
+#include "app/new_network_settings.h"
 #include "camera_web/firmware_upgrade_worker.h"
 #include "camera_web/network_settings_worker.h"
 #include "camera_web/snapshot_worker.h"
@@ -66,6 +67,11 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
 
   // The camera list's context menu, its entries enabled as their buttons are.
   std::unique_ptr<wxMenu> CreateCameraListMenu();
+
+  // Gives the checked cameras consecutive addresses, in row order, with the
+  // settings chosen in the batch dialog; each camera as AssignIp gives one
+  // (batch_assign_ip_command.cpp).
+  void AssignIpToCheckedCameras();
 
  protected:
   // The commands' message boxes, owned by this window: wxOK, wxCANCEL and the
@@ -127,6 +133,12 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
 
   // New network settings for the selected camera (assign_ip_command.cpp).
   void AssignIp();
+  // Gives the camera id the settings: over its web interface through the
+  // network settings worker, or by the vendor broadcast when it is offline or
+  // its address is shared; then replaces its record with one that carries them.
+  // The caller has posted its Waiting status and no worker runs. True when the
+  // settings were applied; false when they failed or the camera has left.
+  bool AssignIpToCamera(std::int32_t id, const NewNetworkSettings& settings);
   // One firmware file to the checked or the selected cameras (firmware_upgrade_command.cpp).
   void FirmwareUpgrade();
   // The list's cameras, in the order shown, to a CSV file (list_export_command.cpp).
@@ -175,6 +187,8 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   std::string m_cache_path;
   // Mirrors the Search button's disabled state for the table's threads.
   std::atomic<bool> m_search_running{false};
+  // The window was asked to close: a batch of commands stops before its next camera.
+  bool m_close_requested = false;
   bool m_row_statuses_queued = false;
   wxTimer m_probe_timer;
   wxTimer m_reprobe_timer;

@@ -48,3 +48,7 @@ std::optional<CutOffSetting> FindCutOffSettings(std::uint32_t ip_host, std::uint
   }
   return std::nullopt;
 }
+
+bool IsReachableAddress(std::uint32_t ip_host) {
+  return UnreachableAddressReason(ip_host) == nullptr;
+}

@@ -20,3 +20,6 @@ struct CutOffSetting {
 // off; nothing when both are usable. Both values in host order (first octet in
 // the most significant byte).
 std::optional<CutOffSetting> FindCutOffSettings(std::uint32_t ip_host, std::uint32_t mask_host);
+
+// Whether a camera that takes the address ip_host (host order) can be reached at it.
+bool IsReachableAddress(std::uint32_t ip_host);

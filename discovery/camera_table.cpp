@@ -216,6 +216,15 @@ void RetryRefusedLogins(CCameraSearcher* searcher) {
   }
 }
 
+std::vector<std::string> CameraAddressTexts(CameraTableLock& lock) {
+  std::vector<std::string> addresses;
+  for (const auto& record : lock.Searcher().m_cameras) {
+    addresses.emplace_back(FieldText(record->Info.IpAddress));
+    addresses.emplace_back(FieldText(record->Info.NetIp));
+  }
+  return addresses;
+}
+
 bool StartCameraThread(MySearchResult* record) {
   auto data = std::make_unique<CameraThreadData>();
   data->Record = record;

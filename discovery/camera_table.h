@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -127,6 +128,9 @@ void ReportCamera(CCameraSearcher* searcher, std::string_view ip, std::int32_t p
 bool IsAddressShared(CameraTableLock& lock, const MySearchResult& record);
 // The Ids of the records whose IpAddress is shared, in table order.
 std::vector<std::int32_t> CamerasAtSharedAddresses(CameraTableLock& lock);
+// The IpAddress and NetIp texts of every record, in table order: the addresses
+// the cameras answer at and the ones their settings give them.
+std::vector<std::string> CameraAddressTexts(CameraTableLock& lock);
 
 // Posts WM_CAMERA_NOTIFY to the searcher's main window.
 void PostCameraNotify(CCameraSearcher* searcher, CameraNotifyCode code, std::int32_t id);

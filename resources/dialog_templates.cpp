@@ -55,6 +55,24 @@ constexpr ControlTemplate kIpAddressConfigurationControls[] = {
     {IDC_DNS2_VALUE, K::IpAddressField, "", 97, 110, 100, 15},
 };
 
+constexpr ControlTemplate kBatchIpAddressControls[] = {
+    {IDOK, K::DefaultPushButton, "Assign", 54, 143, 50, 14},
+    {IDCANCEL, K::PushButton, "Cancel", 108, 143, 50, 14},
+    {IDC_BATCH_CAMERA_COUNT, K::Label, "XXX checked cameras will be readdressed.", 7, 9, 200, 8},
+    {kStaticId, K::Label, "Addresses already used by cameras in the list are skipped.", 7, 23, 200,
+     8},
+    {kStaticId, K::Label, "First IP Address :", 17, 44, 77, 8},
+    {kStaticId, K::Label, "Subnet Mask :", 17, 61, 77, 8},
+    {kStaticId, K::Label, "Default Gateway :", 17, 78, 77, 8},
+    {kStaticId, K::Label, "Primary DNS Server :", 17, 95, 77, 8},
+    {kStaticId, K::Label, "Secondary DNS Server :", 17, 112, 77, 8},
+    {IDC_IP_VALUE, K::IpAddressField, "", 97, 42, 100, 15},
+    {IDC_NETMASK_VALUE, K::IpAddressField, "", 97, 59, 100, 15},
+    {IDC_GATEWAY_VALUE, K::IpAddressField, "", 97, 76, 100, 15},
+    {IDC_DNS1_VALUE, K::IpAddressField, "", 97, 93, 100, 15},
+    {IDC_DNS2_VALUE, K::IpAddressField, "", 97, 110, 100, 15},
+};
+
 constexpr ControlTemplate kFirmwareUpgradeControls[] = {
     {IDCANCEL, K::PushButton, "Cancel", 62, 100, 50, 14},
     {kStaticId, K::GroupBox, "", 6, 3, 161, 48},
@@ -93,6 +111,7 @@ constexpr DialogTemplate kTemplates[] = {
     {IDD_FIRMWARE_UPGRADE, "Firmware Upgrade", 175, 121, kFirmwareUpgradeControls},
     {IDD_SEARCH, "Searching ...", 175, 78, kSearchControls},
     {IDD_CAMERA_LOGIN, "Camera Login", 186, 85, kCameraLoginControls},
+    {IDD_BATCH_IP_ADDRESS, "Assign IP Addresses", 214, 164, kBatchIpAddressControls},
 };
 
 }  // namespace

@@ -47,6 +47,7 @@ inline constexpr int IDD_IP_ADDRESS_CONFIGURATION = 103;
 inline constexpr int IDD_FIRMWARE_UPGRADE = 104;
 inline constexpr int IDD_SEARCH = 105;
 inline constexpr int IDD_CAMERA_LOGIN = 106;
+inline constexpr int IDD_BATCH_IP_ADDRESS = 107;
 
 // The template with id; the ids above exist.
 const DialogTemplate& FindDialogTemplate(int id);

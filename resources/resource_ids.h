@@ -48,6 +48,7 @@ inline constexpr int IDM_ASSIGN_IP = 1103;
 inline constexpr int IDM_FIRMWARE_UPGRADE = 1104;
 inline constexpr int IDM_CAMERA_LOGIN = 1105;
 inline constexpr int IDM_EXPORT_LIST = 1106;
+inline constexpr int IDM_ASSIGN_IP_TO_CHECKED = 1107;
 
 // Page addresses that no browser opened
 inline constexpr int IDC_PAGE_ADDRESSES = 1040;
@@ -57,3 +58,6 @@ inline constexpr int IDC_COPY_ADDRESSES = 1041;
 inline constexpr int IDC_USER_NAME = 1029;
 inline constexpr int IDC_PASSWORD = 1030;
 inline constexpr int IDC_REMEMBER = 1031;
+
+// Batch IP address assignment, besides the five address fields of IP address configuration
+inline constexpr int IDC_BATCH_CAMERA_COUNT = 1032;

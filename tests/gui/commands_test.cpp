@@ -1,4 +1,5 @@
-// Assign IP and Firmware Upgrade in the main window, against the simulated
+// Assign IP (to one camera or to the checked ones) and Firmware Upgrade in the
+// main window, against the simulated
 // cameras of a private lab: the window runs its real camera workers, and the
 // cameras say what they received.
 #include <wx/listctrl.h>
@@ -10,12 +11,14 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "app/velarion_dlg.h"
 #include "camera_web/camera_info_worker.h"
 #include "controls/ip_address_ctrl.h"
+#include "dialogs/batch_ip_address_dlg.h"
 #include "dialogs/firmware_upgrade_dlg.h"
 #include "dialogs/ip_address_configuration_dlg.h"
 #include "discovery/camera_searcher.h"
@@ -41,6 +44,15 @@ enum LabCamera {
   kShed,
   kTower,  // takes an upload and never answers
   kGate,
+  kMill,
+  kPier,
+  kDock,  // web interface refused
+  kQuay,
+  kBarn,
+  kKiln,  // at 10.77.1.92
+  kSilo,
+  kWeir,
+  kWharf,
 };
 
 constexpr auto kDeadline = 15s;
@@ -78,6 +90,19 @@ std::vector<std::string> SettingsRequests(LabCamera camera) {
   }
   return settings;
 }
+
+// The settings the camera has taken: netip, netmask, gateway, dnsip1, dnsip2.
+std::vector<std::string> TakenSettings(LabCamera camera) {
+  const std::string response = SimCameraSettings(camera);
+  std::vector<std::string> taken;
+  for (const char* key : {"netip", "netmask", "gateway", "dnsip1", "dnsip2"}) {
+    taken.push_back(SimResponseValue(response, key).value_or("(none)"));
+  }
+  return taken;
+}
+
+// A row as the user sees it: its camera's address and its status.
+using ShownRow = std::pair<std::string, std::string>;
 
 // The main window with the user's answers scripted: message boxes are answered
 // and noted, and the open-file dialog picks the test's file.
@@ -138,6 +163,16 @@ class CommandsTest : public testing::Test {
     std::int32_t online = 0;
     std::optional<CameraInfo> info = Record(RowId(row), &online);
     return info && (!reachable || (online == 1 && !FieldText(info->NetIp).empty()));
+  }
+  // Every row, top to bottom.
+  std::vector<ShownRow> Rows() {
+    std::vector<ShownRow> rows;
+    for (long row = 0; row < list->GetItemCount(); ++row) {
+      std::optional<CameraInfo> info = Record(RowId(row));
+      rows.emplace_back(info ? std::string(FieldText(info->IpAddress)) : "(gone)",
+                        Status(row).utf8_string());
+    }
+    return rows;
   }
   void Select(long row) {
     const long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
@@ -312,6 +347,103 @@ TEST_F(CommandsTest, WhileACameraNeverAnswersTheWindowStaysAliveAndClosingEndsTh
   ASSERT_TRUE(PumpUntil([&] { return Status(0) == "Fail"; }));
   EXPECT_EQ(SimCameraIdentityOf(kVault)->Address, "10.77.1.13") << "the camera was not changed";
   ASSERT_TRUE(SetSimCameraOptions(kVault, R"({"http_fault": "none"})"));
+}
+
+TEST_F(CommandsTest, ABatchGivesTheCheckedCamerasConsecutiveFreeAddressesInRowOrder) {
+  // Kiln is not checked and holds 10.77.1.92; Dock takes no web requests.
+  Open({kKiln, kMill, kPier, kDock, kQuay, kBarn});
+  // The start values come from Mill's settings; its worker reads DnsIp2 last.
+  auto mill_read = [&] {
+    std::optional<CameraInfo> info = Record(RowId(1));
+    return info && !FieldText(info->DnsIp2).empty();
+  };
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return Ready(0) && mill_read() && Ready(2) && Ready(3, false) && Ready(4) && Ready(5);
+      },
+      kDeadline));
+  for (long row = 1; row < 6; ++row) {
+    list->CheckItem(row, true);
+  }
+  Select(2);
+  SimCameraDatagrams(kDock, true);
+
+  OnModal<CBatchIPAddressDlg> user([](CBatchIPAddressDlg& dialog) {
+    // It starts from the first checked camera's settings.
+    EXPECT_EQ(dialog.CameraCount, 5u);
+    EXPECT_EQ(platform::FormatIpv4(dialog.IpValue), SimCameraIdentityOf(kMill)->Address);
+    EXPECT_EQ(platform::FormatIpv4(dialog.NetmaskValue), "255.255.255.0");
+    EXPECT_EQ(platform::FormatIpv4(dialog.GatewayValue), TakenSettings(kMill)[2]);
+    ChooseBatch(dialog, {"10.77.1.90", "255.255.255.0", "10.77.1.1", "10.77.1.2", "10.77.1.3"});
+  });
+  window->AssignIpToCheckedCameras();
+  ASSERT_TRUE(user.Ran());
+
+  const std::pair<LabCamera, std::string> moves[] = {{kMill, "10.77.1.90"},
+                                                     {kPier, "10.77.1.91"},
+                                                     {kDock, "10.77.1.93"},
+                                                     {kQuay, "10.77.1.94"},
+                                                     {kBarn, "10.77.1.95"}};
+  for (const auto& [camera, address] : moves) {
+    SCOPED_TRACE(camera);
+    EXPECT_TRUE(
+        PumpUntil([&] { return SimCameraIdentityOf(camera)->Address == address; }, kDeadline));
+    EXPECT_EQ(TakenSettings(camera),
+              (std::vector<std::string>{address, "255.255.255.0", "10.77.1.1", "10.77.1.2",
+                                        "10.77.1.3"}));
+  }
+  EXPECT_EQ(SimCameraDatagrams(kDock).size(), 1u) << "Dock is changed by the broadcast";
+  // Each moved camera's new record takes its row's place at the end, Done;
+  // the selected one stays selected.
+  const std::vector<ShownRow> expected = {{"10.77.1.92", ""},     {"10.77.1.90", "Done"},
+                                          {"10.77.1.91", "Done"}, {"10.77.1.93", "Done"},
+                                          {"10.77.1.94", "Done"}, {"10.77.1.95", "Done"}};
+  EXPECT_TRUE(PumpUntil([&] { return Rows() == expected; })) << testing::PrintToString(Rows());
+  EXPECT_EQ(window->SelectedCameraId(), RowId(2));
+  // No row is checked any more: Assign IP is back.
+  EXPECT_TRUE(window->FindWindow(IDC_ASSIGN_IP)->IsEnabled());
+}
+
+TEST_F(CommandsTest, ClosingTheWindowStopsABatchAndFailsTheRest) {
+  Open({kSilo, kWeir, kWharf});
+  ASSERT_TRUE(PumpUntil([&] { return Ready(0) && Ready(1) && Ready(2); }, kDeadline));
+  const std::string weir = SimCameraIdentityOf(kWeir)->Address;
+  const std::string wharf = SimCameraIdentityOf(kWharf)->Address;
+  for (long row = 0; row < 3; ++row) {
+    list->CheckItem(row, true);
+  }
+  ASSERT_TRUE(SetSimCameraOptions(kWeir, R"({"http_fault": "blackhole"})"));
+
+  // While Weir is waited for, the user sees how far the batch has come, and
+  // closes the window (after 5 s at the latest, so that the wait ends).
+  std::vector<ShownRow> while_waiting;
+  int ticks = 0;
+  wxTimer ticker;
+  ticker.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    const std::vector<ShownRow> rows = Rows();
+    const bool silo_done = !list->IsEnabled() && !rows.empty() && rows.back().second == "Done";
+    if (while_waiting.empty() && (silo_done || ++ticks == 250)) {
+      while_waiting = rows;
+      window->Close();
+    }
+  });
+  OnModal<CBatchIPAddressDlg> user([&](CBatchIPAddressDlg& dialog) {
+    ticker.Start(20);
+    ChooseBatch(dialog, {"10.77.1.100", "255.255.255.0", "10.77.1.1", "10.77.1.1", "0.0.0.0"});
+  });
+  window->AssignIpToCheckedCameras();
+  ticker.Stop();
+  ASSERT_TRUE(user.Ran());
+  EXPECT_EQ(while_waiting, (std::vector<ShownRow>{
+                               {weir, "Waiting"}, {wharf, "Waiting"}, {"10.77.1.100", "Done"}}));
+  const std::vector<ShownRow> expected = {{weir, "Fail"}, {wharf, "Fail"}, {"10.77.1.100", "Done"}};
+  EXPECT_TRUE(PumpUntil([&] { return Rows() == expected; })) << testing::PrintToString(Rows());
+  EXPECT_EQ(SimCameraIdentityOf(kSilo)->Address, "10.77.1.100");
+  EXPECT_EQ(TakenSettings(kWeir)[0], weir);
+  EXPECT_EQ(TakenSettings(kWharf)[0], wharf);
+  // Their rows stay checked, for another try.
+  EXPECT_TRUE(list->IsItemChecked(0) && list->IsItemChecked(1));
+  ASSERT_TRUE(SetSimCameraOptions(kWeir, R"({"http_fault": "none"})"));
 }
 
 // A firmware file of size bytes in the test's folder.

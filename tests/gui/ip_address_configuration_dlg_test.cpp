@@ -1,10 +1,8 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +12,7 @@
 #include "platform/ipv4.h"
 #include "resources/resource_ids.h"
 #include "tests/gui/gui_test_support.h"
+#include "tests/gui/modal_dialog_run.h"
 
 namespace {
 
@@ -46,28 +45,6 @@ class TestDlg : public CIPAddressConfigurationDlg {
  protected:
   void ShowRefusal(const wxString& message) override { Refusals.push_back(message); }
 };
-
-// Runs the dialog modally; act runs once it is shown. A guard ends a dialog
-// that act leaves open.
-int RunDialog(TestDlg& dialog, const std::function<void()>& act) {
-  wxTimer guard;
-  guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    ADD_FAILURE() << "the dialog was left open";
-    dialog.EndModal(wxID_ABORT);
-  });
-  guard.StartOnce(10000);
-  dialog.CallAfter([&] {
-    ASSERT_TRUE(PumpUntil([&] { return dialog.IsShownOnScreen(); }));
-    act();
-  });
-  return dialog.ShowModal();
-}
-
-void Press(wxDialog& dialog, int id) {
-  wxCommandEvent click(wxEVT_BUTTON, id);
-  click.SetEventObject(dialog.FindWindow(id));
-  dialog.FindWindow(id)->ProcessWindowEvent(click);
-}
 
 // A real click on the middle of a radio button's text.
 void Click(wxWindow* window) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "controls/ip_address_ctrl.h"
+#include "dialogs/batch_ip_address_dlg.h"
 #include "dialogs/ip_address_configuration_dlg.h"
 #include "platform/ipv4.h"
 #include "resources/resource_ids.h"
@@ -56,15 +57,27 @@ inline void Click(wxWindow& window, int id) {
   window.ProcessWindowEvent(click);
 }
 
-inline void ChooseStatic(CIPAddressConfigurationDlg& dialog, const StaticSettings& settings) {
-  wxCommandEvent radio(wxEVT_RADIOBUTTON, IDC_STATIC_IP_ADDRESS);
-  static_cast<wxRadioButton*>(dialog.FindWindow(IDC_STATIC_IP_ADDRESS))->SetValue(true);
-  dialog.ProcessWindowEvent(radio);
+// Types the five addresses into the fields IDC_IP_VALUE to IDC_DNS2_VALUE.
+template <typename Dialog>
+void TypeAddresses(Dialog& dialog, const StaticSettings& settings) {
   int id = IDC_IP_VALUE;
   for (const char* value :
        {settings.Ip, settings.Mask, settings.Gateway, settings.Dns1, settings.Dns2}) {
     dialog.Field(id++)->SetAddress(platform::HostOrderOf(platform::ParseIpv4(value).value()));
   }
+}
+
+inline void ChooseStatic(CIPAddressConfigurationDlg& dialog, const StaticSettings& settings) {
+  wxCommandEvent radio(wxEVT_RADIOBUTTON, IDC_STATIC_IP_ADDRESS);
+  static_cast<wxRadioButton*>(dialog.FindWindow(IDC_STATIC_IP_ADDRESS))->SetValue(true);
+  dialog.ProcessWindowEvent(radio);
+  TypeAddresses(dialog, settings);
+  Click(dialog, wxID_OK);
+}
+
+// The batch dialog's settings: settings.Ip is the first address.
+inline void ChooseBatch(CBatchIPAddressDlg& dialog, const StaticSettings& settings) {
+  TypeAddresses(dialog, settings);
   Click(dialog, wxID_OK);
 }
 

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The network settings that Assign IP gives one camera: what it sends and what
+// the camera's new record carries.
+struct NewNetworkSettings {
+  std::uint8_t DhcpEnable = 0;  // 1: the camera takes its address by DHCP
+  // Dotted-decimal texts. With DHCP on, the camera ignores them and its new
+  // record keeps them.
+  std::string Ip, NetMask, Gateway, Dns1, Dns2;
+};
