@@ -5,6 +5,7 @@
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,8 +18,11 @@
 
 #include "app/velarion_dlg.h"
 #include "camera_web/camera_info_worker.h"
+#include "camera_web/http_credential.h"
 #include "controls/ip_address_ctrl.h"
+#include "controls/picture_ctrl.h"
 #include "dialogs/batch_ip_address_dlg.h"
+#include "dialogs/camera_login_dlg.h"
 #include "dialogs/firmware_upgrade_dlg.h"
 #include "dialogs/ip_address_configuration_dlg.h"
 #include "discovery/camera_searcher.h"
@@ -53,6 +57,8 @@ enum LabCamera {
   kSilo,
   kWeir,
   kWharf,
+  kLocked,  // refuses the default password
+  kAway,    // on another subnet, answering the vendor search only
 };
 
 constexpr auto kDeadline = 15s;
@@ -543,6 +549,35 @@ TEST_F(CommandsTest, AnEmptyFileIsUploadedAndANameWithAQuoteIsRefused) {
   ASSERT_EQ(uploads.size(), 1u);
   EXPECT_TRUE(uploads[0].Ok);
   EXPECT_EQ(uploads[0].Length, 0);
+}
+
+TEST_F(CommandsTest, TheStatusColumnSaysWhatKeepsAWebInterfaceAwayAndALoginRetriesAtOnce) {
+  Open({kLobby, kCellar, kLocked, kAway});
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return Status(1) == "Offline" && Status(2) == "Login failed" && Status(3) == "Other subnet";
+      },
+      kDeadline))
+      << Status(0) << "|" << Status(1) << "|" << Status(2) << "|" << Status(3);
+  EXPECT_EQ(Status(0), "");
+  list->SetItemState(2, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                     wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  auto* preview = static_cast<CPictureCtrl*>(window->FindWindow(IDC_PREVIEW));
+  ASSERT_TRUE(PumpUntil([&] { return preview->Notice() == "Login failed"; }));
+
+  // The right password, given in the program, is used at once: no restart, no
+  // wait for the camera's next round of questions.
+  OnModal<CCameraLoginDlg> login([](CCameraLoginDlg& dialog) {
+    static_cast<wxTextCtrl*>(dialog.FindWindow(IDC_PASSWORD))->SetValue("s3cret");
+    Click(dialog, wxID_OK);
+  });
+  wxCommandEvent command(wxEVT_MENU, IDM_CAMERA_LOGIN);
+  window->ProcessWindowEvent(command);
+  EXPECT_TRUE(login.Ran());
+  EXPECT_TRUE(
+      PumpUntil([&] { return Status(2) == "" && list->GetItemText(2, 1) == "Locked"; }, kDeadline));
+  EXPECT_EQ(preview->Notice(), "");
+  SetHttpCredential(DefaultHttpCredential());
 }
 
 }  // namespace
