@@ -208,7 +208,11 @@ void ReportCamera(CCameraSearcher* searcher, std::string_view ip, std::int32_t p
       !HasRoom(*searcher, ip)) {
     return;
   }
-  std::int32_t id = Append(*searcher, NewRecord(*searcher, sighting, 1))->Id;
+  // The receive thread does not wait here for the worker to run: under the
+  // table lock, with a few milliseconds per new thread on a busy machine, a
+  // site of hundreds of cameras would come into the list one wait at a time.
+  // Stopping a worker that has not yet run is safe: it sees Stop at once.
+  std::int32_t id = Append(*searcher, NewRecord(*searcher, sighting, 1), false)->Id;
   ++searcher->m_new_cameras_by_sender[std::string(ip)];
   PostCameraNotify(searcher, CAMERA_ADDED, id);
 }
