@@ -10,9 +10,10 @@ Phases, one after another in the same lab:
 2. discovery of the program: the real program (VELARION_PROGRAM) under its own
    X server, no cache, so it searches by itself; from its first probe (seen on
    the links through a packet socket) to its last row (VELARION_DEBUG=rows);
-   then, the search over, idle cost over VELARION_BENCH_IDLE seconds: CPU,
-   resident memory, threads and descriptors;
-3. details floor: a plain asyncio HTTP client asks every camera at once the
+   then, the search over, idle cost over VELARION_BENCH_IDLE seconds: CPU
+   (and its user-space share), resident memory, threads and descriptors
+   (VELARION_BENCH_PERF=FILE records the idle program with perf);
+3. details floor: a plain non-blocking HTTP client asks every camera at once the
    program's ten questions, one after another per camera and one connection
    each, as the program must;
 4. details of the core: discovery_bench (VELARION_CORE_BENCH), whose first
@@ -24,12 +25,12 @@ Phases, one after another in the same lab:
    with the saved cache checked.
 """
 
-import asyncio
 import base64
 import json
 import os
 import re
 import select
+import selectors
 import socket
 import struct
 import subprocess
@@ -226,10 +227,10 @@ def neighbour_table_fulls():
     return sum(int(line[column], 16) for line in lines[1:])
 
 
-def cpu_seconds(pid):
+def cpu_seconds(pid, user_only=False):
     with open(f"/proc/{pid}/stat") as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
+    return (int(fields[11]) + (0 if user_only else int(fields[12]))) / TICKS
 
 
 def program_pid(program):
@@ -252,9 +253,16 @@ def program_discovery_and_idle(expected, figures):
         # The search ends 15 s after its start; the workers then monitor.
         time.sleep(max(0.0, program.started + SEARCH_SECONDS + 5 - time.monotonic()))
         pid = program_pid(program)
-        before, at = cpu_seconds(pid), time.monotonic()
-        time.sleep(IDLE_SECONDS)
-        figures["idle_cpu"] = 100 * (cpu_seconds(pid) - before) / (time.monotonic() - at)
+        before, user_before, at = cpu_seconds(pid), cpu_seconds(pid, True), time.monotonic()
+        profile = os.environ.get("VELARION_BENCH_PERF")
+        if profile:  # where the idle program's time goes: perf report -i FILE
+            subprocess.run(["perf", "record", "-q", "-g", "-o", profile, "-p", str(pid), "--",
+                            "sleep", str(IDLE_SECONDS)], check=False)
+        else:
+            time.sleep(IDLE_SECONDS)
+        seconds = time.monotonic() - at
+        figures["idle_cpu"] = 100 * (cpu_seconds(pid) - before) / seconds
+        figures["idle_cpu_user"] = 100 * (cpu_seconds(pid, True) - user_before) / seconds
         rss, hwm, threads = process_memory(pid)
         figures["idle_rss_mb"] = rss / 2**20
         figures["idle_threads"] = threads
@@ -266,52 +274,75 @@ def program_discovery_and_idle(expected, figures):
 
 # --- details --------------------------------------------------------------------
 
-async def ask(address, port, path, key):
-    reader, writer = await asyncio.open_connection(address, port)
-    try:
-        writer.write(f"GET {path}?{key} HTTP/1.1\r\nHOST: {address}:{port}\r\n"
-                     f"Authorization: Basic {CREDENTIAL}\r\n\r\n".encode())
-        answer = await reader.read(65536)
-        while b"\r\n\r\n" not in answer or len(answer) < answer_length(answer):
-            more = await reader.read(65536)
-            if not more:
-                break
-            answer += more
-        return (key + "=").encode() in answer
-    finally:
-        writer.close()
+class CameraQuestions:
+    """One camera's ten questions, one after another, each on its own
+    connection: a small state machine over a non-blocking socket."""
+
+    def __init__(self, camera):
+        self.address = camera["address"]
+        self.port = camera.get("web_port", 80)
+        self.query = 0
+        self.tries = 0
+        self.sock = None
+        self.answer = b""
+
+    def request(self):
+        path, key = QUERIES[self.query]
+        return (f"GET {path}?{key} HTTP/1.1\r\nHOST: {self.address}:{self.port}\r\n"
+                f"Authorization: Basic {CREDENTIAL}\r\n\r\n").encode()
+
+    def connect(self, selector):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.sock.setblocking(False)
+        self.sock.connect_ex((self.address, self.port))
+        self.answer = b""
+        self.deadline = time.monotonic() + 5
+        selector.register(self.sock, selectors.EVENT_WRITE, self)
+
+    def on_ready(self, selector, events):
+        """False once the camera has answered all ten."""
+        if events & selectors.EVENT_WRITE:
+            if self.sock.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR):
+                return self.retry(selector)
+            self.sock.send(self.request())
+            selector.modify(self.sock, selectors.EVENT_READ, self)
+            return True
+        try:
+            more = self.sock.recv(65536)
+        except OSError:
+            return self.retry(selector)
+        self.answer += more
+        if more and (b"\r\n\r\n" not in self.answer
+                     or len(self.answer) < answer_length(self.answer)):
+            return True
+        key = QUERIES[self.query][1]
+        if (key + "=").encode() not in self.answer:
+            return self.retry(selector)
+        self.close(selector)
+        self.query += 1
+        self.tries = 0
+        if self.query == len(QUERIES):
+            return False
+        self.connect(selector)
+        return True
+
+    def retry(self, selector):
+        self.close(selector)
+        self.tries += 1
+        if self.tries == 5:
+            return False
+        self.connect(selector)
+        return True
+
+    def close(self, selector):
+        selector.unregister(self.sock)
+        self.sock.close()
 
 
 def answer_length(answer):
     head, _, _ = answer.partition(b"\r\n\r\n")
     match = re.search(rb"Content-Length:\s*(\d+)", head, re.IGNORECASE)
     return len(head) + 4 + int(match.group(1)) if match else len(answer)
-
-
-async def camera_details(camera):
-    for path, key in QUERIES:
-        for _ in range(5):
-            try:
-                if await asyncio.wait_for(ask(camera["address"], camera.get("web_port", 80),
-                                              path, key), 5):
-                    break
-            except (OSError, asyncio.TimeoutError):
-                pass
-
-
-async def probe_rounds(probes):
-    while True:
-        send_probes(probes)
-        await asyncio.sleep(PROBE_INTERVAL)
-
-
-async def all_details(cameras, probes):
-    start = time.monotonic()
-    rounds = asyncio.ensure_future(probe_rounds(probes)) if probes else None
-    await asyncio.gather(*(camera_details(c) for c in cameras))
-    if rounds:
-        rounds.cancel()
-    return time.monotonic() - start
 
 
 def floor_details(cameras, with_probes):
@@ -321,11 +352,31 @@ def floor_details(cameras, with_probes):
     other camera's vendor reply, a load the lab's one simulator shares with
     its web servers."""
     probes = probe_sockets() if with_probes else []
+    selector = selectors.DefaultSelector()
+    start = time.monotonic()
+    next_round = start
+    working = [CameraQuestions(c) for c in cameras]
+    for camera in working:
+        camera.connect(selector)
+    left = len(working)
     try:
-        return asyncio.run(all_details(cameras, probes))
+        while left:
+            if probes and time.monotonic() >= next_round:
+                send_probes(probes)
+                next_round += PROBE_INTERVAL
+            for key, events in selector.select(0.1):
+                if not key.data.on_ready(selector, events):
+                    left -= 1
+            now = time.monotonic()
+            for camera in working:
+                if camera.sock and camera.sock.fileno() >= 0 and now > camera.deadline:
+                    if not camera.retry(selector):
+                        left -= 1
+        return time.monotonic() - start
     finally:
         for sock, _, _ in probes:
             sock.close()
+        selector.close()
 
 
 def core_details(cameras):
@@ -348,21 +399,33 @@ def set_fault(cameras, fault):
                             "options": {"http_fault": fault}})
 
 
+def start_up(program, expected):
+    """Seconds from the program's start until every expected row is in and the
+    window answered a ping; None when that did not happen within 30 s."""
+    # The rows come once the window runs its loop; the window is looked for
+    # only then, so that no polling of the display competes with the start.
+    if not wait_until(lambda: len(program.rows_of(expected)) == len(expected), 30, interval=0.01):
+        return None
+    program.find_window()
+    probe = WindowProbe(program.desktop.display)
+    try:
+        answered = probe.ping(int(program.window), 10)
+    finally:
+        probe.close()
+    return time.monotonic() - program.started if answered is not None else None
+
+
 def startup_and_shutdown(cameras, expected, figures):
+    one = Program(cameras[:1])
+    try:
+        figures["startup_one"] = start_up(one, {cameras[0]["address"]})
+    finally:
+        one.end()
     stalled = cameras[::10]
     set_fault(stalled, "stall")
     program = Program(cameras)
     try:
-        program.find_window()
-        wait_until(lambda: len(program.rows_of(expected)) == len(expected), 30, interval=0.01)
-        probe = WindowProbe(program.desktop.display)
-        try:
-            answered = probe.ping(int(program.window), 10)
-        finally:
-            probe.close()
-        rows = program.rows_of(expected)
-        if answered is not None and len(rows) == len(expected):
-            figures["startup"] = max(max(rows), time.monotonic()) - program.started
+        figures["startup"] = start_up(program, expected)
         time.sleep(2)
         program.desktop.press(program.window, "Escape")
         pressed = time.monotonic()

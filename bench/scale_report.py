@@ -17,10 +17,12 @@ COLUMNS = [
     ("details core / floor (quiet floor)", lambda f: pair(f, "details_core", "details_floor",
                                                           ratio=True)
      + f" ({seconds(f.get('details_floor_quiet'))})"),
-    ("idle CPU", lambda f: number(f, "idle_cpu", "{:.1f} %")),
+    ("idle CPU (user)", lambda f: number(f, "idle_cpu", "{:.1f} %")
+     + f" ({number(f, 'idle_cpu_user', '{:.1f} %')})"),
     ("resident", lambda f: number(f, "idle_rss_mb", "{:.0f} MB")),
     ("threads / fds", lambda f: f"{f.get('idle_threads', '—')} / {f.get('idle_fds', '—')}"),
-    ("start-up", lambda f: number(f, "startup", "{:.2f} s")),
+    ("start-up (1 camera)", lambda f: number(f, "startup", "{:.2f} s")
+     + f" ({number(f, 'startup_one', '{:.2f} s')})"),
     ("shutdown (cached)", lambda f: number(f, "shutdown", "{:.2f} s")
      + (f" ({f['shutdown_cache']})" if "shutdown_cache" in f else "")),
     ("neigh. full", lambda f: str(f.get("neighbour_table_fulls", "—"))),
@@ -79,11 +81,11 @@ def plot(labs, png):
               ("seconds: start-up, shutdown", SERIES[4:6]),
               ("idle: CPU % of a core, resident MB / 10", [("idle_cpu", "CPU %"),
                                                            ("idle_rss_mb", "resident MB / 10")])]
-    for title, series in panels:
+    for panel, (title, series) in enumerate(panels):
         plots = []
         for label, sizes in labs.items():
             for key, name in series:
-                data = os.path.join(folder, f"{len(plots)}-{title[:3]}.dat")
+                data = os.path.join(folder, f"{panel}-{len(plots)}.dat")
                 with open(data, "w") as out:
                     for count in sorted(sizes):
                         value = sizes[count].get(key)
