@@ -11,7 +11,8 @@
 # VELARION_BENCH_LABEL tags the figures ("before", "after"); VELARION_BENCH_OTHERS=1 also runs the firmware upload and preview benchmarks.
 # Each lab runs under the lab lock (/tmp/velarion-lab.lock). The kernel's
 # neighbour table is one for all namespaces of the machine; its thresholds are
-# raised for the run (a lab of N cameras needs some 2N entries) and put back.
+# raised for the run (a lab of N cameras needs some 2N entries) and put back;
+# VELARION_BENCH_KEEP_NEIGHBOURS=1 leaves them as they are.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELARION_BENCH_BUILD:-$root/build-bench-program}
@@ -20,7 +21,7 @@ sizes=("$@")
 [ ${#sizes[@]} -eq 0 ] && sizes=(50 200 500 1000 2000)
 
 command -v gnuplot >/dev/null || { apt-get install -y -qq --no-install-recommends gnuplot-nox >/dev/null; }
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$build" -DVELARION_GUI=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target velarion discovery_bench >/dev/null
 mkdir -p "$(dirname "$results")"
 
@@ -33,7 +34,7 @@ trap restore EXIT
 for cameras in "${sizes[@]}"; do
   links=$(((cameras + 199) / 200))
   need=$((4 * cameras + 1024))
-  [ "$(cat "$neigh/gc_thresh3")" -lt "$need" ] && {
+  [ "${VELARION_BENCH_KEEP_NEIGHBOURS:-0}" = 0 ] && [ "$(cat "$neigh/gc_thresh3")" -lt "$need" ] && {
     echo "$need" >"$neigh/gc_thresh3"; echo $((need / 2)) >"$neigh/gc_thresh2"; echo 1024 >"$neigh/gc_thresh1"; }
   echo "== $cameras cameras on $links links"
   flock /tmp/velarion-lab.lock \
