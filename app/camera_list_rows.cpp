@@ -7,6 +7,7 @@
 
 #include "app/camera_list_columns.h"
 #include "app/device_text.h"
+#include "app/row_trace.h"
 #include "app/velarion_dlg.h"
 #include "resources/icons.h"
 
@@ -51,6 +52,7 @@ long CVelarionDlg::InsertRow(std::int32_t id, const CameraInfo& info, std::int32
     m_camera_list->SetItem(row, column, CameraCellText(column, info));
   }
   ShowCameraCount();
+  TraceRowAdded(id, info);
   return row;
 }
 

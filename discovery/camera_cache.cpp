@@ -52,14 +52,17 @@ bool LoadCameraCache(CCameraSearcher* searcher, const std::string& path) {
                          static_cast<unsigned long long>(held),
                          static_cast<unsigned long long>(wanted));
   }
+  std::vector<CameraInfo> infos;
+  infos.reserve(static_cast<std::size_t>(wanted));
   for (std::uint64_t i = 0; i < wanted; ++i) {
     CameraInfo info;
     if (!file->ReadExactly(std::span(reinterpret_cast<std::uint8_t*>(&info), sizeof info))) {
       break;
     }
     TerminateTextFields(info);
-    AddCamera(lock, &info, false);
+    infos.push_back(info);
   }
+  AddCameras(lock, infos);
   searcher->m_cache_file_records = static_cast<std::size_t>(held);
   return true;
 }

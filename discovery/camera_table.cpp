@@ -50,9 +50,25 @@ bool SenderMayAdd(CCameraSearcher& searcher, std::string_view ip) {
   return false;
 }
 
+// Starts the record's worker without waiting for it to run. When no thread can
+// be started the record is left as one whose worker has ended (Stopped set).
+bool BeginCameraThread(MySearchResult* record) {
+  auto data = std::make_unique<CameraThreadData>();
+  data->Record = record;
+  CameraThreadData* started = data.get();
+  record->ThreadData = std::move(data);
+  if (!platform::TryStartThread(started->Thread, record->Searcher->m_camera_worker, started)) {
+    started->Stopped.Set();
+    return false;
+  }
+  return true;
+}
+
 // A record whose worker cannot be started stays in the table, shown offline.
-MySearchResult* Append(CCameraSearcher& searcher, std::unique_ptr<MySearchResult> record) {
-  if (!StartCameraThread(record.get())) {
+// Unless wait_started, the caller waits for the worker's Started.
+MySearchResult* Append(CCameraSearcher& searcher, std::unique_ptr<MySearchResult> record,
+                       bool wait_started = true) {
+  if (!(wait_started ? StartCameraThread(record.get()) : BeginCameraThread(record.get()))) {
     record->Online = 0;
     record->Reachability = WebReachability::Unreachable;
     platform::DebugPrint("%s : no worker thread could be started\n", record->Info.IpAddress);
@@ -95,6 +111,30 @@ std::int32_t AddCamera(CameraTableLock& lock, const CameraInfo* info, bool selec
   PostCameraNotify(&searcher, selected ? CAMERA_SELECTED_ADDED : CAMERA_ADDED, id);
   PostCameraNotify(&searcher, CAMERA_NAME_CHANGED, id);
   return id;
+}
+
+std::size_t AddCameras(CameraTableLock& lock, std::span<const CameraInfo> infos) {
+  CCameraSearcher& searcher = lock.Searcher();
+  std::vector<MySearchResult*> added;
+  for (const CameraInfo& info : infos) {
+    if (!HasRoom(searcher, FieldText(info.IpAddress))) {
+      break;
+    }
+    added.push_back(Append(searcher, NewRecord(searcher, info, 0), false));
+  }
+  // Every worker is started before the first wait: on a busy machine each new
+  // thread waits some milliseconds for a processor, and a thousand cameras
+  // started one after another kept the window from showing for seconds.
+  for (MySearchResult* record : added) {
+    if (record->ThreadData->Thread.joinable()) {
+      record->ThreadData->Started.Wait();
+    }
+  }
+  for (MySearchResult* record : added) {
+    PostCameraNotify(&searcher, CAMERA_ADDED, record->Id);
+    PostCameraNotify(&searcher, CAMERA_NAME_CHANGED, record->Id);
+  }
+  return added.size();
 }
 
 void RemoveCamera(CameraTableLock& lock, std::int32_t id, bool selected) {
@@ -169,7 +209,11 @@ void ReportCamera(CCameraSearcher* searcher, std::string_view ip, std::int32_t p
       !HasRoom(*searcher, ip)) {
     return;
   }
-  std::int32_t id = Append(*searcher, NewRecord(*searcher, sighting, 1))->Id;
+  // The receive thread does not wait here for the worker to run: under the
+  // table lock, with a few milliseconds per new thread on a busy machine, a
+  // site of hundreds of cameras would come into the list one wait at a time.
+  // Stopping a worker that has not yet run is safe: it sees Stop at once.
+  std::int32_t id = Append(*searcher, NewRecord(*searcher, sighting, 1), false)->Id;
   ++searcher->m_new_cameras_by_sender[std::string(ip)];
   PostCameraNotify(searcher, CAMERA_ADDED, id);
 }
@@ -226,15 +270,10 @@ std::vector<std::string> CameraAddressTexts(CameraTableLock& lock) {
 }
 
 bool StartCameraThread(MySearchResult* record) {
-  auto data = std::make_unique<CameraThreadData>();
-  data->Record = record;
-  CameraThreadData* started = data.get();
-  record->ThreadData = std::move(data);
-  if (!platform::TryStartThread(started->Thread, record->Searcher->m_camera_worker, started)) {
-    started->Stopped.Set();
+  if (!BeginCameraThread(record)) {
     return false;
   }
-  started->Started.Wait();
+  record->ThreadData->Started.Wait();
   return true;
 }
 

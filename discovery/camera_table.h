@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -93,6 +94,10 @@ class CameraTableLock {
 // posts CAMERA_SELECTED_ADDED (selected) or CAMERA_ADDED, then CAMERA_NAME_CHANGED.
 // Returns the new Id, or 0 when info is null or the table holds kMaxCameras.
 std::int32_t AddCamera(CameraTableLock& lock, const CameraInfo* info, bool selected);
+// AddCamera(lock, &info, false) for each of infos in order, as far as the table
+// has room, with every worker started before the first is waited for. Returns
+// how many were added.
+std::size_t AddCameras(CameraTableLock& lock, std::span<const CameraInfo> infos);
 
 // Takes the first record with id out of the table, posting CAMERA_SELECTED_REMOVED
 // (selected) or CAMERA_REMOVED; its worker is told to stop when the lock is

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -477,6 +478,68 @@ TEST_F(CameraTableTest, FullTableIgnoresNewCamerasButStillFollowsKnownOnes) {
   auto table = Table();
   EXPECT_EQ(table.size(), kMaxCameras);
   EXPECT_EQ(table.back().second, "10.2.0.200:80");
+}
+
+// Workers that set Started only once every worker of their batch has begun to
+// run, or after a bound: a thread waits some time for a processor, and a table
+// that waited for each worker before starting the next would pay that wait
+// once per camera.
+constexpr int kBatch = 8;
+std::atomic<int> g_batch_begun{0};
+std::atomic<int> g_batch_saw_all{0};
+
+void BatchWorker(CameraThreadData* data) {
+  ++g_batch_begun;
+  for (auto deadline = std::chrono::steady_clock::now() + 5s;
+       g_batch_begun < kBatch && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::yield();
+  }
+  g_batch_saw_all += g_batch_begun >= kBatch ? 1 : 0;
+  IdleCameraWorker(data);
+}
+
+TEST(CameraTableWorkers, CamerasAddedTogetherHaveEveryWorkerStartedBeforeAnyIsWaitedFor) {
+  RecordingHost host;
+  CCameraSearcher* searcher = NewTableOnlySearcher(host, BatchWorker);
+  std::vector<CameraInfo> infos;
+  for (int i = 0; i < kBatch; ++i) {
+    infos.push_back(MakeInfo(("10.1.2." + std::to_string(i + 1)).c_str(), 80, kMac, kUuid));
+  }
+  {
+    CameraTableLock lock(*searcher);
+    EXPECT_EQ(AddCameras(lock, infos), static_cast<std::size_t>(kBatch));
+  }
+  EXPECT_EQ(g_batch_saw_all, kBatch);
+  std::vector<Notification> expected;
+  for (const auto& record : searcher->m_cameras) {
+    expected.insert(expected.end(),
+                    {{CAMERA_ADDED, record->Id}, {CAMERA_NAME_CHANGED, record->Id}});
+  }
+  EXPECT_EQ(host.Notifications(), expected);
+  DestroySearcher(searcher);
+}
+
+// Workers that run only when the test lets them.
+platform::ManualResetEvent g_let_workers_run;
+
+void LateWorker(CameraThreadData* data) {
+  g_let_workers_run.Wait(10s);
+  IdleCameraWorker(data);
+}
+
+// A receive thread takes in new cameras under the table lock: it must not wait
+// there for a worker thread to get a processor.
+TEST(CameraTableWorkers, ANewCameraIsListedWithoutWaitingForItsWorkerToRun) {
+  RecordingHost host;
+  host.search_running = true;
+  CCameraSearcher* searcher = NewTableOnlySearcher(host, LateWorker);
+  auto report =
+      std::async(std::launch::async, [&] { ReportCamera(searcher, "10.1.1.9", 80, kMac, kUuid); });
+  EXPECT_EQ(report.wait_for(5s), std::future_status::ready) << "waited for the worker";
+  EXPECT_EQ(host.Notifications().size(), 1u);
+  g_let_workers_run.Set();
+  report.wait();
+  DestroySearcher(searcher);  // a worker told to stop before it ran still ends
 }
 
 }  // namespace
