@@ -12,6 +12,7 @@
 #include "dialogs/camera_login_dlg.h"
 #include "resources/resource_ids.h"
 #include "tests/gui/gui_test_support.h"
+#include "tests/gui/modal_dialog_run.h"
 
 namespace {
 
@@ -32,28 +33,6 @@ class TestDlg : public CCameraLoginDlg {
  protected:
   void ShowRefusal(const wxString& message) override { Refusals.push_back(message); }
 };
-
-// Runs the dialog modally; act runs once it is shown. A guard ends a dialog
-// that act leaves open.
-int RunDialog(TestDlg& dialog, const std::function<void()>& act) {
-  wxTimer guard;
-  guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    ADD_FAILURE() << "the dialog was left open";
-    dialog.EndModal(wxID_ABORT);
-  });
-  guard.StartOnce(10000);
-  dialog.CallAfter([&] {
-    ASSERT_TRUE(PumpUntil([&] { return dialog.IsShownOnScreen(); }));
-    act();
-  });
-  return dialog.ShowModal();
-}
-
-void Press(wxDialog& dialog, int id) {
-  wxCommandEvent click(wxEVT_BUTTON, id);
-  click.SetEventObject(dialog.FindWindow(id));
-  dialog.FindWindow(id)->ProcessWindowEvent(click);
-}
 
 TEST(CameraLoginDialog, ShowsTheCredentialWithAMaskedPasswordAndOkTakesTheEdits) {
   TestDlg dialog;
