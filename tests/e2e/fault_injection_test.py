@@ -156,7 +156,9 @@ class FaultInjectionTest(unittest.TestCase):
     def move_selection(self, window, presses):
         """The user walks down the list, one row per key, each row's preview
         asked for before the next key."""
-        self.desktop.click(window, *dialog_pixels(233 + 60, 104 + 12))
+        # A click on the check boxes' column header gives the list the keys and
+        # leaves the selection and the order as they are.
+        self.desktop.click(window, *dialog_pixels(233 + 10, 104 + 8))
         self.snapshot_requests()
         for _ in range(presses):
             self.desktop.xdotool("key", "Down")
