@@ -29,10 +29,6 @@ bool HasControlCharacter(std::string_view text) {
   });
 }
 
-bool operator==(const HttpCredential& a, const HttpCredential& b) {
-  return a.UserName == b.UserName && a.Password == b.Password;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
