@@ -7,7 +7,7 @@
 
 // GTK's check box is wider than the 16-pixel one the Camera column's 40 pixels
 // were sized for: the first column also fits the row image beside it.
-const std::array<CameraListColumnSpec, kCameraListColumnCount> kCameraListColumns = {{
+const std::array<CameraListColumnLook, kCameraListColumnCount> kCameraListColumns = {{
     {"", 52, CellOrder::None},
     {"Camera", 100, CellOrder::Text},
     {"Status", 85, CellOrder::Text},
@@ -20,6 +20,12 @@ const std::array<CameraListColumnSpec, kCameraListColumnCount> kCameraListColumn
 
 wxString CameraCellText(CameraListColumn column, const CameraInfo& info) {
   switch (column) {
+    case kCameraColumn: {
+      // A camera whose name is not read yet (or never: a refused password)
+      // shows its address rather than an empty cell.
+      std::string_view name = FieldText(info.Name);
+      return DeviceText(name.empty() ? FieldText(info.IpAddress) : name);
+    }
     case kIpAddressColumn:
       return DeviceText(FieldText(info.IpAddress));
     case kMacAddressColumn:

@@ -29,15 +29,16 @@ enum class CellOrder {
   Number,   // decimal numbers numerically
 };
 
-struct CameraListColumnSpec {
+struct CameraListColumnLook {
   const char* Heading;
   int Width;  // pixels, at the 8-point font
   CellOrder Order;
 };
 
-extern const std::array<CameraListColumnSpec, kCameraListColumnCount> kCameraListColumns;
+extern const std::array<CameraListColumnLook, kCameraListColumnCount> kCameraListColumns;
 
-// The texts a camera's row shows in the detail columns, from its record.
+// The text a camera's row shows in the Camera column or a detail column, from
+// its record; empty for the others.
 wxString CameraCellText(CameraListColumn column, const CameraInfo& info);
 
 // <0, 0 or >0 as cell a sorts before, with or after cell b. Empty and

@@ -6,7 +6,6 @@
 #include <unordered_map>
 
 #include "app/camera_list_columns.h"
-#include "app/device_text.h"
 #include "app/row_trace.h"
 #include "app/velarion_dlg.h"
 #include "resources/icons.h"
@@ -24,10 +23,10 @@ void CVelarionDlg::PrepareCameraList() {
   m_camera_list->EnableCheckBoxes(true);
   m_camera_list->SetImageList(&m_images, wxIMAGE_LIST_SMALL);
   for (int column = 0; column < kCameraListColumnCount; ++column) {
-    const CameraListColumnSpec& spec = kCameraListColumns[column];
+    const CameraListColumnLook& look = kCameraListColumns[column];
     m_camera_list->InsertColumn(
-        column, spec.Heading, column < kIpAddressColumn ? wxLIST_FORMAT_CENTRE : wxLIST_FORMAT_LEFT,
-        spec.Width);
+        column, look.Heading, column < kIpAddressColumn ? wxLIST_FORMAT_CENTRE : wxLIST_FORMAT_LEFT,
+        look.Width);
   }
   m_camera_list->Bind(wxEVT_KEY_DOWN, &CVelarionDlg::OnListKeyDown, this);
   // A double click on empty space reports no row; the rows' window passes
@@ -46,21 +45,13 @@ void CVelarionDlg::PrepareCameraList() {
 long CVelarionDlg::InsertRow(std::int32_t id, const CameraInfo& info, std::int32_t online) {
   long row = m_camera_list->InsertItem(RowPositionFor(info), "", online ? 1 : 0);
   m_camera_list->SetItemData(row, id);
-  ShowRowName(row, info);
-  for (CameraListColumn column :
-       {kIpAddressColumn, kMacAddressColumn, kModelColumn, kFirmwareColumn, kWebPortColumn}) {
+  for (CameraListColumn column : {kCameraColumn, kIpAddressColumn, kMacAddressColumn, kModelColumn,
+                                  kFirmwareColumn, kWebPortColumn}) {
     m_camera_list->SetItem(row, column, CameraCellText(column, info));
   }
   ShowCameraCount();
   TraceRowAdded(id, info);
   return row;
-}
-
-void CVelarionDlg::ShowRowName(long row, const CameraInfo& info) {
-  // A camera whose name is not read yet (or never: a refused password) shows
-  // its address rather than an empty cell.
-  std::string_view name = FieldText(info.Name);
-  SetCell(row, kCameraColumn, DeviceText(name.empty() ? FieldText(info.IpAddress) : name));
 }
 
 void CVelarionDlg::SetCell(long row, int column, const wxString& text) {
@@ -80,13 +71,7 @@ long CVelarionDlg::RowPositionFor(const CameraInfo& info) {
   }
   // The cell the new row will show in the sorted column; it goes after the
   // rows that sort with it, as it is the latest.
-  wxString cell;
-  if (m_sort_column == kCameraColumn) {
-    std::string_view name = FieldText(info.Name);
-    cell = DeviceText(name.empty() ? FieldText(info.IpAddress) : name);
-  } else {
-    cell = CameraCellText(static_cast<CameraListColumn>(m_sort_column), info);
-  }
+  const wxString cell = CameraCellText(static_cast<CameraListColumn>(m_sort_column), info);
   const CellOrder order = kCameraListColumns[m_sort_column].Order;
   long first = 0;
   long last = count;

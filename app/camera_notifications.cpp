@@ -103,7 +103,7 @@ void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
     }
     case CAMERA_NAME_CHANGED:
       if (row != -1 && CopyCamera(id, info)) {
-        ShowRowName(row, info);
+        SetCell(row, kCameraColumn, CameraCellText(kCameraColumn, info));
       }
       return;
     case CAMERA_MODEL_CHANGED:
@@ -210,7 +210,14 @@ void CVelarionDlg::ShowSelectedCamera(std::int32_t id) {
   std::memcpy(m_snapshot.Address, info.IpAddress, sizeof m_snapshot.Address);
   m_snapshot.WebPort = info.WebPort;
   StartSnapshot(m_snapshot);
-  QueueRowStatuses();  // the preview's notice follows the selected camera
+  const char* word = "";
+  {
+    CameraTableLock lock(*m_searcher);
+    if (const MySearchResult* record = FindCamera(lock, id)) {
+      word = CameraStatusWord(ReadCameraStatusFacts(lock, *record));
+    }
+  }
+  m_preview->SetNotice(word);
 }
 
 void CVelarionDlg::ClearCameraPanel() {

@@ -65,13 +65,17 @@ void CVelarionDlg::OnSearch(wxCommandEvent&) {
 void CVelarionDlg::OnHomePage(wxCommandEvent&) {
   std::vector<CameraInfo> cameras;
   CameraInfo info;
+  bool any_checked = false;
   for (long row = 0; row < m_camera_list->GetItemCount(); ++row) {
-    if (m_camera_list->IsItemChecked(row) &&
-        CopyCamera(static_cast<std::int32_t>(m_camera_list->GetItemData(row)), info)) {
+    if (!m_camera_list->IsItemChecked(row)) {
+      continue;
+    }
+    any_checked = true;
+    if (CopyCamera(static_cast<std::int32_t>(m_camera_list->GetItemData(row)), info)) {
       cameras.push_back(info);
     }
   }
-  if (CheckedRowCount() == 0 && m_selected_id != 0 && CopyCamera(m_selected_id, info)) {
+  if (!any_checked && m_selected_id != 0 && CopyCamera(m_selected_id, info)) {
     cameras.push_back(info);
   }
   OpenHomePages(cameras);

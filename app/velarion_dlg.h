@@ -148,7 +148,6 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
 
   // Rows, their cells and their order (camera_list_rows.cpp)
   long InsertRow(std::int32_t id, const CameraInfo& info, std::int32_t online);
-  void ShowRowName(long row, const CameraInfo& info);
   void SetCell(long row, int column, const wxString& text);
   // Where a new row goes: at the end, or in the order of the sorted column.
   long RowPositionFor(const CameraInfo& info);
