@@ -14,6 +14,7 @@
 #include "discovery/camera_table.h"
 #include "discovery/reply_text.h"
 #include "discovery/retired_workers.h"
+#include "platform/batch_thread.h"
 #include "platform/host_network.h"
 #include "platform/manual_reset_event.h"
 #include "platform/socket.h"
@@ -98,7 +99,10 @@ class CCameraSearcher {
   CameraWorkerProc m_camera_worker = nullptr;
   DiscoveryHandlers m_handlers{};
 
-  // Last, so that it is destroyed first: its workers may still take the lock.
+  // Starts the workers of cameras that a search finds or the cache holds.
+  platform::BatchThread<CameraThreadData*> m_worker_launcher{LaunchCameraThreads};
+  // Last, so that it is destroyed first: its workers may still take the lock,
+  // and some may yet wait for the launcher.
   RetiredWorkers m_retired_workers;
 };
 

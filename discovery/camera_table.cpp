@@ -5,6 +5,7 @@
 
 #include "discovery/camera_searcher.h"
 #include "platform/debug_output.h"
+#include "platform/thread_priority.h"
 #include "platform/thread_start.h"
 
 namespace {
@@ -50,31 +51,30 @@ bool SenderMayAdd(CCameraSearcher& searcher, std::string_view ip) {
   return false;
 }
 
-// Starts the record's worker without waiting for it to run. When no thread can
-// be started the record is left as one whose worker has ended (Stopped set).
-bool BeginCameraThread(MySearchResult* record) {
-  auto data = std::make_unique<CameraThreadData>();
-  data->Record = record;
-  CameraThreadData* started = data.get();
-  record->ThreadData = std::move(data);
-  if (!platform::TryStartThread(started->Thread, record->Searcher->m_camera_worker, started)) {
-    started->Stopped.Set();
-    return false;
-  }
-  return true;
+// Camera workers spend their lives waiting on sockets. Their bursts of work,
+// a thousand of them starting together, must not take the processors from
+// the window's thread or the receive threads.
+void RunCameraWorker(CameraWorkerProc worker, CameraThreadData* data) {
+  platform::LowerThisThreadPriority();
+  worker(data);
 }
 
-// A record whose worker cannot be started stays in the table, shown offline.
-// Unless wait_started, the caller waits for the worker's Started.
-MySearchResult* Append(CCameraSearcher& searcher, std::unique_ptr<MySearchResult> record,
-                       bool wait_started = true) {
-  if (!(wait_started ? StartCameraThread(record.get()) : BeginCameraThread(record.get()))) {
-    record->Online = 0;
-    record->Reachability = WebReachability::Unreachable;
-    platform::DebugPrint("%s : no worker thread could be started\n", record->Info.IpAddress);
-  }
+// Appends the record with the control record of its worker, which is not
+// started yet.
+MySearchResult* Append(CCameraSearcher& searcher, std::unique_ptr<MySearchResult> record) {
+  auto data = std::make_unique<CameraThreadData>();
+  data->Record = record.get();
+  record->ThreadData = std::move(data);
   searcher.m_cameras.push_back(std::move(record));
   return searcher.m_cameras.back().get();
+}
+
+// Starts the record's worker and waits until it runs.
+void StartCameraThread(MySearchResult* record) {
+  LaunchCameraThread(record->ThreadData.get());
+  if (record->ThreadData->Thread.joinable()) {
+    record->ThreadData->Started.Wait();
+  }
 }
 
 }  // namespace
@@ -107,7 +107,9 @@ std::int32_t AddCamera(CameraTableLock& lock, const CameraInfo* info, bool selec
   if (!HasRoom(searcher, FieldText(info->IpAddress))) {
     return 0;
   }
-  std::int32_t id = Append(searcher, NewRecord(searcher, *info, 0))->Id;
+  MySearchResult* record = Append(searcher, NewRecord(searcher, *info, 0));
+  StartCameraThread(record);
+  std::int32_t id = record->Id;
   PostCameraNotify(&searcher, selected ? CAMERA_SELECTED_ADDED : CAMERA_ADDED, id);
   PostCameraNotify(&searcher, CAMERA_NAME_CHANGED, id);
   return id;
@@ -115,25 +117,19 @@ std::int32_t AddCamera(CameraTableLock& lock, const CameraInfo* info, bool selec
 
 std::size_t AddCameras(CameraTableLock& lock, std::span<const CameraInfo> infos) {
   CCameraSearcher& searcher = lock.Searcher();
-  std::vector<MySearchResult*> added;
+  std::vector<CameraThreadData*> added;
   for (const CameraInfo& info : infos) {
     if (!HasRoom(searcher, FieldText(info.IpAddress))) {
       break;
     }
-    added.push_back(Append(searcher, NewRecord(searcher, info, 0), false));
-  }
-  // Every worker is started before the first wait: on a busy machine each new
-  // thread waits some milliseconds for a processor, and a thousand cameras
-  // started one after another kept the window from showing for seconds.
-  for (MySearchResult* record : added) {
-    if (record->ThreadData->Thread.joinable()) {
-      record->ThreadData->Started.Wait();
-    }
-  }
-  for (MySearchResult* record : added) {
+    MySearchResult* record = Append(searcher, NewRecord(searcher, info, 0));
+    added.push_back(record->ThreadData.get());
     PostCameraNotify(&searcher, CAMERA_ADDED, record->Id);
     PostCameraNotify(&searcher, CAMERA_NAME_CHANGED, record->Id);
   }
+  // Nobody waits for these workers: a thousand cameras from the cache are
+  // listed while their workers start.
+  searcher.m_worker_launcher.Add(added);
   return added.size();
 }
 
@@ -209,13 +205,13 @@ void ReportCamera(CCameraSearcher* searcher, std::string_view ip, std::int32_t p
       !HasRoom(*searcher, ip)) {
     return;
   }
-  // The receive thread does not wait here for the worker to run: under the
-  // table lock, with a few milliseconds per new thread on a busy machine, a
-  // site of hundreds of cameras would come into the list one wait at a time.
-  // Stopping a worker that has not yet run is safe: it sees Stop at once.
-  std::int32_t id = Append(*searcher, NewRecord(*searcher, sighting, 1), false)->Id;
+  // The receive thread neither starts the worker nor waits for it to run: under
+  // the table lock, a site of hundreds of cameras would come into the list one
+  // thread start at a time. Stopping a worker that has not yet run is safe.
+  MySearchResult* record = Append(*searcher, NewRecord(*searcher, sighting, 1));
   ++searcher->m_new_cameras_by_sender[std::string(ip)];
-  PostCameraNotify(searcher, CAMERA_ADDED, id);
+  PostCameraNotify(searcher, CAMERA_ADDED, record->Id);
+  searcher->m_worker_launcher.Add({record->ThreadData.get()});
 }
 
 bool IsAddressShared(CameraTableLock& lock, const MySearchResult& record) {
@@ -269,12 +265,27 @@ std::vector<std::string> CameraAddressTexts(CameraTableLock& lock) {
   return addresses;
 }
 
-bool StartCameraThread(MySearchResult* record) {
-  if (!BeginCameraThread(record)) {
-    return false;
+void LaunchCameraThread(CameraThreadData* data) {
+  MySearchResult* record = data->Record;
+  if (data->Stop.IsSet()) {
+    data->Stopped.Set();  // removed before it ran: no thread is needed
+  } else if (!platform::TryStartThread(data->Thread, RunCameraWorker,
+                                       record->Searcher->m_camera_worker, data)) {
+    // The record stays in the table, shown offline.
+    record->Reachability = WebReachability::Unreachable;
+    if (record->Online.exchange(0) != 0) {
+      PostCameraNotify(record->Searcher, CAMERA_ONLINE_CHANGED, record->Id);
+    }
+    platform::DebugPrint("%s : no worker thread could be started\n", record->Info.IpAddress);
+    data->Stopped.Set();
   }
-  record->ThreadData->Started.Wait();
-  return true;
+  data->Launched.Set();
+}
+
+void LaunchCameraThreads(std::vector<CameraThreadData*>& workers) {
+  for (CameraThreadData* data : workers) {
+    LaunchCameraThread(data);
+  }
 }
 
 void StopCameraThreads(RetiredCameras& records) {
@@ -282,6 +293,7 @@ void StopCameraThreads(RetiredCameras& records) {
     record->ThreadData->Stop.Set();
   }
   for (auto& record : records) {
+    record->ThreadData->Launched.Wait();
     record->ThreadData->Stopped.Wait();
     if (record->ThreadData->Thread.joinable()) {  // not when it could not be started
       record->ThreadData->Thread.join();

@@ -33,6 +33,10 @@ struct CameraThreadData {
   platform::ManualResetEvent Started;  // set by the worker before anything else
   platform::ManualResetEvent Stop;     // set by the table to ask the worker to end
   platform::ManualResetEvent Stopped;  // set by the worker as its very last act
+  // Set once Thread holds the running worker, or once it is known that none
+  // will run (Stopped is then set too). Workers may be started by another
+  // thread than the one that made the record.
+  platform::ManualResetEvent Launched;
   // Set by RetryRefusedLogins, reset by the worker: it leaves the pause it is in
   // and asks its queries again from the first.
   platform::ManualResetEvent Retry;
@@ -90,13 +94,14 @@ class CameraTableLock {
 
 // Table operations; the lock argument proves that m_camera_lock is held.
 
-// Appends a record for info with a fresh Id and Online 0, starts its worker and
-// posts CAMERA_SELECTED_ADDED (selected) or CAMERA_ADDED, then CAMERA_NAME_CHANGED.
-// Returns the new Id, or 0 when info is null or the table holds kMaxCameras.
+// Appends a record for info with a fresh Id and Online 0, starts its worker,
+// waits until it runs and posts CAMERA_SELECTED_ADDED (selected) or
+// CAMERA_ADDED, then CAMERA_NAME_CHANGED. Returns the new Id, or 0 when info is
+// null or the table holds kMaxCameras.
 std::int32_t AddCamera(CameraTableLock& lock, const CameraInfo* info, bool selected);
 // AddCamera(lock, &info, false) for each of infos in order, as far as the table
-// has room, with every worker started before the first is waited for. Returns
-// how many were added.
+// has room, except that the workers are started afterwards by the searcher's
+// launcher thread and nobody waits for them. Returns how many were added.
 std::size_t AddCameras(CameraTableLock& lock, std::span<const CameraInfo> infos);
 
 // Takes the first record with id out of the table, posting CAMERA_SELECTED_REMOVED
@@ -122,7 +127,8 @@ enum class SightingPort {
 // One sighting of a camera by a discovery method (any thread; takes the lock).
 // A known camera (same MAC and uuid) at a new address or port is replaced by a
 // new record; an unknown one is taken in only while a search runs, and only
-// within kMaxCameras and kMaxNewCamerasPerSender for the sender address ip.
+// within kMaxCameras and kMaxNewCamerasPerSender for the sender address ip; its
+// worker is started by the searcher's launcher thread.
 void ReportCamera(CCameraSearcher* searcher, std::string_view ip, std::int32_t port,
                   std::string_view mac, std::string_view uuid,
                   SightingPort port_source = SightingPort::Reported);
@@ -147,10 +153,13 @@ void ReportCameraDetailsRead(CCameraSearcher* searcher, std::int32_t id);
 // again at once. Any thread; takes the lock.
 void RetryRefusedLogins(CCameraSearcher* searcher);
 
-// Starts the record's worker and waits until it runs. When no thread can be
-// started the record has no worker: it is left as one whose worker has ended
-// (Stopped set), and the result is false.
-bool StartCameraThread(MySearchResult* record);
+// Starts the worker of data's record, unless Stop is already set, and sets
+// Launched. When no thread can be started the record has no worker: it is left
+// as one whose worker has ended (Stopped set), unreachable, with Online 0
+// (CAMERA_ONLINE_CHANGED when it was 1). Any thread; never takes the lock.
+void LaunchCameraThread(CameraThreadData* data);
+// LaunchCameraThread for each, in order: the searcher's launcher thread.
+void LaunchCameraThreads(std::vector<CameraThreadData*>& workers);
 // Stops the workers of all records (every Stop first, so that all wind down at
 // once), waits for each in order and frees the records. Never call it with the
 // table lock held.

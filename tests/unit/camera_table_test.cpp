@@ -480,45 +480,6 @@ TEST_F(CameraTableTest, FullTableIgnoresNewCamerasButStillFollowsKnownOnes) {
   EXPECT_EQ(table.back().second, "10.2.0.200:80");
 }
 
-// Workers that set Started only once every worker of their batch has begun to
-// run, or after a bound: a thread waits some time for a processor, and a table
-// that waited for each worker before starting the next would pay that wait
-// once per camera.
-constexpr int kBatch = 8;
-std::atomic<int> g_batch_begun{0};
-std::atomic<int> g_batch_saw_all{0};
-
-void BatchWorker(CameraThreadData* data) {
-  ++g_batch_begun;
-  for (auto deadline = std::chrono::steady_clock::now() + 5s;
-       g_batch_begun < kBatch && std::chrono::steady_clock::now() < deadline;) {
-    std::this_thread::yield();
-  }
-  g_batch_saw_all += g_batch_begun >= kBatch ? 1 : 0;
-  IdleCameraWorker(data);
-}
-
-TEST(CameraTableWorkers, CamerasAddedTogetherHaveEveryWorkerStartedBeforeAnyIsWaitedFor) {
-  RecordingHost host;
-  CCameraSearcher* searcher = NewTableOnlySearcher(host, BatchWorker);
-  std::vector<CameraInfo> infos;
-  for (int i = 0; i < kBatch; ++i) {
-    infos.push_back(MakeInfo(("10.1.2." + std::to_string(i + 1)).c_str(), 80, kMac, kUuid));
-  }
-  {
-    CameraTableLock lock(*searcher);
-    EXPECT_EQ(AddCameras(lock, infos), static_cast<std::size_t>(kBatch));
-  }
-  EXPECT_EQ(g_batch_saw_all, kBatch);
-  std::vector<Notification> expected;
-  for (const auto& record : searcher->m_cameras) {
-    expected.insert(expected.end(),
-                    {{CAMERA_ADDED, record->Id}, {CAMERA_NAME_CHANGED, record->Id}});
-  }
-  EXPECT_EQ(host.Notifications(), expected);
-  DestroySearcher(searcher);
-}
-
 // Workers that run only when the test lets them.
 platform::ManualResetEvent g_let_workers_run;
 
@@ -540,6 +501,43 @@ TEST(CameraTableWorkers, ANewCameraIsListedWithoutWaitingForItsWorkerToRun) {
   g_let_workers_run.Set();
   report.wait();
   DestroySearcher(searcher);  // a worker told to stop before it ran still ends
+}
+
+// Workers of cameras from the cache that run only when the test lets them.
+platform::ManualResetEvent g_let_cached_workers_run;
+
+void HeldCachedWorker(CameraThreadData* data) {
+  g_let_cached_workers_run.Wait(10s);
+  IdleCameraWorker(data);
+}
+
+// The window's thread loads the cache: a thousand thread starts there, each a
+// fraction of a millisecond or a wait for a processor, kept it from showing.
+TEST(CameraTableWorkers, CamerasFromTheCacheAreListedWithoutWaitingForTheirWorkers) {
+  constexpr int kCached = 8;
+  RecordingHost host;
+  CCameraSearcher* searcher = NewTableOnlySearcher(host, HeldCachedWorker);
+  std::vector<CameraInfo> infos;
+  for (int i = 0; i < kCached; ++i) {
+    infos.push_back(MakeInfo(("10.1.2." + std::to_string(i + 1)).c_str(), 80, kMac, kUuid));
+  }
+  auto add = std::async(std::launch::async, [&] {
+    CameraTableLock lock(*searcher);
+    return AddCameras(lock, infos);
+  });
+  ASSERT_EQ(add.wait_for(5s), std::future_status::ready) << "waited for a worker";
+  EXPECT_EQ(add.get(), static_cast<std::size_t>(kCached));
+  std::vector<Notification> expected;
+  for (const auto& record : searcher->m_cameras) {
+    expected.insert(expected.end(),
+                    {{CAMERA_ADDED, record->Id}, {CAMERA_NAME_CHANGED, record->Id}});
+  }
+  EXPECT_EQ(host.Notifications(), expected);
+  g_let_cached_workers_run.Set();
+  for (const auto& record : searcher->m_cameras) {
+    EXPECT_TRUE(record->ThreadData->Started.Wait(10s)) << "every worker is started";
+  }
+  DestroySearcher(searcher);
 }
 
 }  // namespace

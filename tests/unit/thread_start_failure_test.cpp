@@ -44,8 +44,10 @@ TEST_F(ThreadStartFailureTest, CameraWithoutAWorkerStaysInTheTableOffline) {
   std::int32_t found = searcher->m_cameras[0]->Id;
   std::int32_t added = searcher->m_cameras[1]->Id;
   EXPECT_EQ(host.Notifications(),
-            (std::vector<Notification>{
-                {CAMERA_ADDED, found}, {CAMERA_ADDED, added}, {CAMERA_NAME_CHANGED, added}}));
+            (std::vector<Notification>{{CAMERA_ADDED, found},
+                                       {CAMERA_ONLINE_CHANGED, found},  // a sighting starts online
+                                       {CAMERA_ADDED, added},
+                                       {CAMERA_NAME_CHANGED, added}}));
   ClearCameras(lock);  // the workers that never ran are stopped when the lock goes
 }
 
