@@ -35,7 +35,7 @@ wxString CameraCellText(CameraListColumn column, const CameraInfo& info) {
     case kFirmwareColumn:
       return DeviceText(FieldText(info.FirmwareVersion));
     case kWebPortColumn:
-      return wxString::Format("%d", info.WebPort);
+      return wxString(std::to_string(info.WebPort));
     default:
       return {};
   }

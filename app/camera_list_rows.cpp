@@ -45,11 +45,19 @@ void CVelarionDlg::PrepareCameraList() {
 long CVelarionDlg::InsertRow(std::int32_t id, const CameraInfo& info, std::int32_t online) {
   long row = m_camera_list->InsertItem(RowPositionFor(info), "", online ? 1 : 0);
   m_camera_list->SetItemData(row, id);
+  if (row == m_camera_list->GetItemCount() - 1) {
+    m_row_index.Appended(id, row);
+  } else {
+    m_row_index.Moved();
+  }
   for (CameraListColumn column : {kCameraColumn, kIpAddressColumn, kMacAddressColumn, kModelColumn,
                                   kFirmwareColumn, kWebPortColumn}) {
-    m_camera_list->SetItem(row, column, CameraCellText(column, info));
+    // Each cell given costs the list a text measurement; a new row's are empty.
+    if (wxString text = CameraCellText(column, info); !text.empty()) {
+      m_camera_list->SetItem(row, column, text);
+    }
   }
-  ShowCameraCount();
+  QueueCameraCount();
   TraceRowAdded(id, info);
   return row;
 }
@@ -139,9 +147,22 @@ void CVelarionDlg::SortRows() {
         m_camera_list->GetItemText(row, m_sort_column);
   }
   m_camera_list->SortItems(CompareRowsById, reinterpret_cast<wxIntPtr>(&request));
+  m_row_index.Moved();
   // Sorting forgets which row is selected: the selected camera's row is selected again.
   if (long row = FindRowById(m_selected_id); row != -1) {
     SelectRow(row);
+  }
+}
+
+void CVelarionDlg::QueueCameraCount() {
+  // A new caption lays the frame's text out again: once after many rows.
+  if (!m_camera_count_queued) {
+    m_camera_count_queued = true;
+    CallAfter([this] {
+      m_camera_count_queued = false;
+      ShowCameraCount();
+      WriteRowTrace();
+    });
   }
 }
 

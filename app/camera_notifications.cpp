@@ -88,7 +88,8 @@ void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
         return;
       }
       m_camera_list->DeleteItem(row);
-      ShowCameraCount();
+      m_row_index.Moved();
+      QueueCameraCount();
       QueueRowStatuses();
       if (id != m_selected_id) {
         return;

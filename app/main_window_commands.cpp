@@ -48,6 +48,8 @@ void CVelarionDlg::OnSearch(wxCommandEvent&) {
       ClearCameras(lock);
     }  // the removed cameras' workers are told to stop here, and end on their own
     m_camera_list->DeleteAllItems();
+    m_row_index.Moved();
+    ShowCameraCount();
   }
   m_probe_timer.StartOnce(0);
 

@@ -1,8 +1,10 @@
 #include "app/row_trace.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -25,6 +27,11 @@ bool DebugNamesRows() {
 
 }  // namespace
 
+std::string& KeptLines() {
+  static std::string lines;
+  return lines;
+}
+
 void TraceRowAdded(std::int32_t id, const CameraInfo& info) {
   static const bool enabled = DebugNamesRows();
   if (!enabled) {
@@ -34,7 +41,17 @@ void TraceRowAdded(std::int32_t id, const CameraInfo& info) {
   std::chrono::duration<double> now = std::chrono::steady_clock::now().time_since_epoch();
   std::string_view address = FieldText(info.IpAddress);
   std::string_view mac = FieldText(info.MacAddress);
-  std::fprintf(stderr, "row %d %.*s %.*s %.6f\n", static_cast<int>(id),
-               static_cast<int>(address.size()), address.data(), static_cast<int>(mac.size()),
-               mac.data(), now.count());
+  char line[128];
+  int length = std::snprintf(line, sizeof line, "row %d %.*s %.*s %.6f\n", static_cast<int>(id),
+                             static_cast<int>(address.size()), address.data(),
+                             static_cast<int>(mac.size()), mac.data(), now.count());
+  KeptLines().append(line, static_cast<std::size_t>(std::clamp(length, 0, int{sizeof line} - 1)));
+}
+
+void WriteRowTrace() {
+  std::string& lines = KeptLines();
+  if (!lines.empty()) {
+    std::fwrite(lines.data(), 1, lines.size(), stderr);
+    lines.clear();
+  }
 }

@@ -9,5 +9,7 @@
 // the camera list takes in: "row <Id> <IpAddress> <MacAddress> <seconds>",
 // the seconds from the system's monotonic clock (CLOCK_MONOTONIC), so that a
 // benchmark can tell when each camera became visible. Otherwise does nothing.
-// Called on the window's thread.
+// The lines are kept until WriteRowTrace: a write per row took a tenth of the
+// time of filling the list. Both are called on the window's thread.
 void TraceRowAdded(std::int32_t id, const CameraInfo& info);
+void WriteRowTrace();

@@ -82,6 +82,9 @@ wxEND_EVENT_TABLE()
                wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER | wxMAXIMIZE_BOX |
                    wxMINIMIZE_BOX),
       m_images(16, 16, false, 0),
+      m_row_index(
+          [this] { return m_camera_list->GetItemCount(); },
+          [this](long row) { return static_cast<std::int32_t>(m_camera_list->GetItemData(row)); }),
       m_probe_timer(this, TIMER_PROBE),
       m_reprobe_timer(this, TIMER_REPROBE),
       m_reprobe_end_timer(this, TIMER_REPROBE_END) {
@@ -235,15 +238,6 @@ void CVelarionDlg::UpdateButtonStates() {
        {IDC_HOME_PAGE, IDC_FIRMWARE_UPGRADE, IDC_CAMERA_PROFILE_UPLOAD, IDC_IMAGE_PROFILE_UPLOAD}) {
     FindWindow(id)->Enable(states.Others);
   }
-}
-
-long CVelarionDlg::FindRowById(std::int32_t id) const {
-  for (long row = 0; row < m_camera_list->GetItemCount(); ++row) {
-    if (static_cast<std::int32_t>(m_camera_list->GetItemData(row)) == id) {
-      return row;
-    }
-  }
-  return -1;
 }
 
 std::int32_t CVelarionDlg::CheckedRowCount() const {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/camera_notify_event.h"
+#include "app/camera_row_index.h"
 #include "app/main_window_preview.h"
 #include "app/new_network_settings.h"
 #include "camera_web/firmware_upgrade_worker.h"
@@ -56,8 +57,8 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
 
   // Applies the button-state rule to the rows and their check boxes.
   void UpdateButtonStates();
-  // The first row whose camera is id, or -1.
-  long FindRowById(std::int32_t id) const;
+  // The row whose camera is id, or -1.
+  long FindRowById(std::int32_t id) const { return m_row_index.Find(id); }
   // Makes id the selected camera: panel, preview.
   void ShowSelectedCamera(std::int32_t id);
   // Forgets the selected camera: buttons, panel, preview.
@@ -154,6 +155,7 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   void OnColumnClick(wxListEvent& event);
   void QueueSort();
   void SortRows();
+  void QueueCameraCount();
   void ShowCameraCount();
 
   // Row and panel helpers (camera_notifications.cpp)
@@ -174,9 +176,12 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   wxImageList m_images;
   wxListCtrl* m_camera_list = nullptr;
   wxStaticBox* m_camera_list_box = nullptr;
+  // Kept by every change of the rows: InsertRow, DeleteItem, DeleteAllItems, SortItems.
+  mutable CameraRowIndex m_row_index;
   int m_sort_column = -1;  // none: the order in which cameras came
   bool m_sort_ascending = true;
   bool m_sort_queued = false;
+  bool m_camera_count_queued = false;
   std::unique_ptr<MainWindowLayout> m_layout;
   wxRect m_normal_rect;  // the frame when last neither maximised nor minimised
   CPictureCtrl* m_preview = nullptr;
