@@ -92,3 +92,7 @@ int CameraConnection::ReceiveInto(std::span<std::uint8_t> room) {
 void CameraConnection::Close() {
   platform::CloseSocket(m_socket);
 }
+
+void CameraConnection::ResetAndClose() {
+  platform::ResetAndCloseSocket(m_socket);
+}

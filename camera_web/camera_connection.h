@@ -53,6 +53,8 @@ class CameraConnection {
   // The count received; 0 (the camera closed) and -1 (an error) mean a failed attempt.
   int ReceiveInto(std::span<std::uint8_t> room);
   void Close();
+  // Closes a connection that carried no request (ResetAndCloseSocket).
+  void ResetAndClose();
 
  private:
   platform::SocketHandle m_socket = platform::kInvalidSocket;

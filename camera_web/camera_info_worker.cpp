@@ -366,6 +366,9 @@ class CameraInfoWorker {
       } else if (m_had_socket) {
         CountFailure();
       }
+      // The check's connection carried nothing: one a second per camera,
+      // closed without the closing handshake and TIME_WAIT entry.
+      m_connection.ResetAndClose();
       StartConnect();
     }
     if (m_monitor_pass < kLastMonitorPass) {

@@ -67,6 +67,15 @@ void CloseSocket(SocketHandle& socket) {
   }
 }
 
+void ResetAndCloseSocket(SocketHandle& socket) {
+  if (socket != kInvalidSocket) {
+    // A zero linger time makes close send a reset and keep no TIME_WAIT state.
+    linger abort_on_close{1, 0};
+    ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+    CloseSocket(socket);
+  }
+}
+
 void InterruptWaits(SocketHandle socket) {
   if (socket != kInvalidSocket) {
     // Also on a UDP socket, which has no connection to shut down (the call then

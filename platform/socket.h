@@ -27,6 +27,10 @@ SocketHandle CreateUdpSocket();
 SocketHandle CreateTcpSocket(bool* short_of_resources = nullptr);
 // Closes a valid socket and marks the handle invalid; an invalid handle is left alone.
 void CloseSocket(SocketHandle& socket);
+// As CloseSocket, for a TCP connection that carried nothing: the peer gets a
+// reset instead of the closing handshake, and this host keeps no TIME_WAIT
+// entry for it.
+void ResetAndCloseSocket(SocketHandle& socket);
 // Ends at once every wait for data on a socket that is about to be closed: from
 // then on it reads as closed. An invalid handle is left alone.
 void InterruptWaits(SocketHandle socket);
