@@ -29,6 +29,7 @@ import base64
 import json
 import os
 import re
+import resource
 import select
 import selectors
 import socket
@@ -238,7 +239,7 @@ def program_pid(program):
     return program.process.pid
 
 
-def program_discovery_and_idle(expected, figures):
+def program_discovery_and_idle(cameras, expected, figures):
     probe = FirstProbe()
     program = Program()
     try:
@@ -270,6 +271,38 @@ def program_discovery_and_idle(expected, figures):
     finally:
         probe.stop = True
         program.end()
+    figures["idle_floor_system"] = floor_idle(cameras, IDLE_SECONDS)
+
+
+def floor_idle(cameras, seconds):
+    """The kernel's share of one core for the monitor's rhythm alone: every
+    second a new connection to each camera, the previous one reset, as the
+    program's workers do between their rounds of questions. In this lab the
+    cameras' side of each handshake runs in the connecting process's context
+    too, so this is what any program that watches N cameras pays here; the
+    program's system time is set against it."""
+    held = {}
+    start = time.monotonic()
+    system_before = resource.getrusage(resource.RUSAGE_SELF).ru_stime
+    rounds = 0
+    while time.monotonic() - start < seconds:
+        round_start = time.monotonic()
+        for camera in cameras:
+            previous = held.pop(camera["address"], None)
+            if previous is not None:
+                previous.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                previous.close()
+            sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            sock.setblocking(False)
+            sock.connect_ex((camera["address"], camera.get("web_port", 80)))
+            held[camera["address"]] = sock
+        rounds += 1
+        time.sleep(max(0.0, 1.0 - (time.monotonic() - round_start)))
+    elapsed = time.monotonic() - start
+    system = resource.getrusage(resource.RUSAGE_SELF).ru_stime - system_before
+    for sock in held.values():
+        sock.close()
+    return 100 * system / elapsed
 
 
 # --- details --------------------------------------------------------------------
@@ -453,7 +486,7 @@ def main():
     table_fulls = neighbour_table_fulls()
     if "discovery" in phases:
         figures["discovery_floor"], figures["discovery_floor_found"] = floor_discovery(expected)
-        program_discovery_and_idle(expected, figures)
+        program_discovery_and_idle(cameras, expected, figures)
     if "details" in phases:
         figures["details_floor"] = floor_details(cameras, with_probes=True)
         figures["details_floor_quiet"] = floor_details(cameras, with_probes=False)

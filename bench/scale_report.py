@@ -19,6 +19,7 @@ COLUMNS = [
      + f" ({seconds(f.get('details_floor_quiet'))})"),
     ("idle CPU (user)", lambda f: number(f, "idle_cpu", "{:.1f} %")
      + f" ({number(f, 'idle_cpu_user', '{:.1f} %')})"),
+    ("idle kernel / floor", lambda f: idle_kernel(f)),
     ("resident", lambda f: number(f, "idle_rss_mb", "{:.0f} MB")),
     ("threads / fds", lambda f: f"{f.get('idle_threads', '—')} / {f.get('idle_fds', '—')}"),
     ("start-up (1 camera)", lambda f: number(f, "startup", "{:.2f} s")
@@ -30,6 +31,14 @@ COLUMNS = [
 SERIES = [("discovery", "discovery (program)"), ("discovery_floor", "discovery floor"),
           ("details_core", "details (core)"), ("details_floor", "details floor"),
           ("startup", "start-up"), ("shutdown", "shutdown")]
+
+
+def idle_kernel(figures):
+    """The program's system time while idle against the plain connection floor's."""
+    if figures.get("idle_cpu") is None or figures.get("idle_floor_system") is None:
+        return "—"
+    kernel = figures["idle_cpu"] - figures["idle_cpu_user"]
+    return f"{kernel:.1f} % / {figures['idle_floor_system']:.1f} %"
 
 
 def seconds(value):
