@@ -24,7 +24,7 @@ WaitOutcome CameraConnection::WaitConnected(std::chrono::milliseconds timeout) {
   if (m_socket == platform::kInvalidSocket) {
     return WaitOutcome::Failed;
   }
-  return platform::WaitConnected(m_socket, timeout);
+  return platform::WaitConnected(m_socket, timeout, m_wake);
 }
 
 bool CameraConnection::SendRequest(std::string_view text) {
@@ -47,7 +47,7 @@ WaitOutcome CameraConnection::WaitWritable(std::chrono::milliseconds timeout) {
   if (m_socket == platform::kInvalidSocket) {
     return WaitOutcome::Failed;
   }
-  return platform::WaitWritable(m_socket, timeout);
+  return platform::WaitWritable(m_socket, timeout, m_wake);
 }
 
 int CameraConnection::SendSome(std::span<const std::uint8_t> bytes) {
@@ -61,7 +61,7 @@ WaitOutcome CameraConnection::WaitReadable(std::chrono::milliseconds timeout) {
   if (m_socket == platform::kInvalidSocket) {
     return WaitOutcome::Failed;
   }
-  return platform::WaitReadable(m_socket, timeout);
+  return platform::WaitReadable(m_socket, timeout, m_wake);
 }
 
 int CameraConnection::ReadAnswer(AnswerBuffer& buffer) {

@@ -55,7 +55,11 @@ class CameraConnection {
   void Close();
   // Closes a connection that carried no request (ResetAndCloseSocket).
   void ResetAndClose();
+  // Every later wait also ends, Pending, once wake is raised (a handle of a
+  // platform::WakeSignal that outlives the connection).
+  void WakeOn(platform::SocketHandle wake) { m_wake = wake; }
 
  private:
   platform::SocketHandle m_socket = platform::kInvalidSocket;
+  platform::SocketHandle m_wake = platform::kInvalidSocket;
 };

@@ -113,7 +113,11 @@ class CameraInfoWorker {
       : m_data(data),
         m_record(*data.Record),
         m_camera{std::string(FieldText(m_record.Info.IpAddress)), m_record.Info.WebPort},
-        m_timeouts(CurrentTimeouts()) {}
+        m_timeouts(CurrentTimeouts()) {
+    if (m_data.StopAll) {
+      m_connection.WakeOn(m_data.StopAll->Handle());
+    }
+  }
 
   // Runs the phases until Stop is set.
   void Run() {

@@ -92,8 +92,11 @@ class CCameraSearcher {
   std::unordered_map<std::string, int> m_new_cameras_by_sender;
   // whether the full table was reported in this search;
   bool m_table_full_reported = false;
-  // the whole records in the loaded cache file, which a save keeps (see SaveCameraCache).
+  // the whole records in the loaded cache file, which a save keeps (see SaveCameraCache);
   std::size_t m_cache_file_records = 0;
+  // what the workers of the records in the table watch to end their socket
+  // waits when all of them are stopped together (made with the first record).
+  std::shared_ptr<platform::WakeSignal> m_stop_all;
 
   CameraTableHost* m_host = nullptr;
   CameraWorkerProc m_camera_worker = nullptr;

@@ -64,6 +64,10 @@ void RunCameraWorker(CameraWorkerProc worker, CameraThreadData* data) {
 MySearchResult* Append(CCameraSearcher& searcher, std::unique_ptr<MySearchResult> record) {
   auto data = std::make_unique<CameraThreadData>();
   data->Record = record.get();
+  if (!searcher.m_stop_all) {
+    searcher.m_stop_all = std::make_shared<platform::WakeSignal>();
+  }
+  data->StopAll = searcher.m_stop_all;
   record->ThreadData = std::move(data);
   searcher.m_cameras.push_back(std::move(record));
   return searcher.m_cameras.back().get();
@@ -85,6 +89,13 @@ CameraTableLock::CameraTableLock(CCameraSearcher& searcher)
 CameraTableLock::~CameraTableLock() {
   m_lock.unlock();
   m_searcher.m_retired_workers.Take(std::move(m_retired));
+  if (m_stop_all) {
+    m_stop_all->Raise();
+  }
+}
+
+void CameraTableLock::RaiseOnRelease(std::shared_ptr<platform::WakeSignal> stop_all) {
+  m_stop_all = std::move(stop_all);
 }
 
 void CameraTableLock::Retire(std::unique_ptr<MySearchResult> record) {
@@ -160,6 +171,9 @@ void ClearCameras(CameraTableLock& lock) {
     lock.Retire(std::move(record));
   }
   searcher.m_cameras.clear();
+  // Every worker that watches this signal is retired: it is raised once they
+  // are told to stop, and the next cameras get a signal of their own.
+  lock.RaiseOnRelease(std::move(searcher.m_stop_all));
   searcher.m_new_cameras_by_sender.clear();
   searcher.m_table_full_reported = false;
   // The table no longer holds what the cache file held: the next save may replace it.

@@ -14,6 +14,7 @@
 #include "discovery/camera_events.h"
 #include "discovery/camera_info.h"
 #include "platform/manual_reset_event.h"
+#include "platform/wake_signal.h"
 
 class CCameraSearcher;
 struct MySearchResult;
@@ -37,6 +38,10 @@ struct CameraThreadData {
   // will run (Stopped is then set too). Workers may be started by another
   // thread than the one that made the record.
   platform::ManualResetEvent Launched;
+  // Raised once every worker of the table is told to stop together (a search's
+  // ClearCameras, the searcher's end), after their Stop: the worker's socket
+  // waits watch it, so that none waits out its second.
+  std::shared_ptr<const platform::WakeSignal> StopAll;
   // Set by RetryRefusedLogins, reset by the worker: it leaves the pause it is in
   // and asks its queries again from the first.
   platform::ManualResetEvent Retry;
@@ -85,11 +90,14 @@ class CameraTableLock {
 
   CCameraSearcher& Searcher() const { return m_searcher; }
   void Retire(std::unique_ptr<MySearchResult> record);
+  // Raises stop_all once the retired records' workers have been told to stop.
+  void RaiseOnRelease(std::shared_ptr<platform::WakeSignal> stop_all);
 
  private:
   CCameraSearcher& m_searcher;
   std::unique_lock<std::mutex> m_lock;
   RetiredCameras m_retired;
+  std::shared_ptr<platform::WakeSignal> m_stop_all;
 };
 
 // Table operations; the lock argument proves that m_camera_lock is held.

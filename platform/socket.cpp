@@ -29,16 +29,19 @@ bool SetOption(SocketHandle socket, int level, int name, const T& value) {
   return ::setsockopt(socket, level, name, &value, sizeof value) == 0;
 }
 
-// Polls one socket for events, restarting after signals with the time that is left.
-short PollOnce(SocketHandle socket, short events, std::chrono::milliseconds timeout) {
+// Polls one socket for events, restarting after signals with the time that is
+// left; a raised wake ends the poll as its time-out does (no events).
+short PollOnce(SocketHandle socket, short events, std::chrono::milliseconds timeout,
+               SocketHandle wake) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + timeout;
   for (;;) {
-    pollfd entry{socket, events, 0};
+    pollfd entries[2] = {{socket, events, 0}, {wake, POLLIN, 0}};
+    const nfds_t count = wake == kInvalidSocket ? 1 : 2;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    int result = ::poll(&entry, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    int result = ::poll(entries, count, left.count() > 0 ? static_cast<int>(left.count()) : 0);
     if (result > 0) {
-      return entry.revents;
+      return entries[1].revents != 0 ? 0 : entries[0].revents;
     }
     if (result == 0 || errno != EINTR) {
       return result == 0 ? 0 : POLLERR;
@@ -180,16 +183,18 @@ int ReceiveDatagram(SocketHandle socket, std::span<std::uint8_t> buffer, Ipv4Add
   return static_cast<int>(received);
 }
 
-WaitOutcome WaitReadable(SocketHandle socket, std::chrono::milliseconds timeout) {
-  short events = PollOnce(socket, POLLIN, timeout);
+WaitOutcome WaitReadable(SocketHandle socket, std::chrono::milliseconds timeout,
+                         SocketHandle wake) {
+  short events = PollOnce(socket, POLLIN, timeout, wake);
   if ((events & (POLLERR | POLLNVAL)) != 0) {
     return WaitOutcome::Failed;
   }
   return (events & (POLLIN | POLLHUP)) != 0 ? WaitOutcome::Ready : WaitOutcome::Pending;
 }
 
-WaitOutcome WaitConnected(SocketHandle socket, std::chrono::milliseconds timeout) {
-  short events = PollOnce(socket, POLLOUT, timeout);
+WaitOutcome WaitConnected(SocketHandle socket, std::chrono::milliseconds timeout,
+                          SocketHandle wake) {
+  short events = PollOnce(socket, POLLOUT, timeout, wake);
   if (events == 0) {
     return WaitOutcome::Pending;
   }
@@ -203,8 +208,9 @@ WaitOutcome WaitConnected(SocketHandle socket, std::chrono::milliseconds timeout
   return WaitOutcome::Ready;
 }
 
-WaitOutcome WaitWritable(SocketHandle socket, std::chrono::milliseconds timeout) {
-  short events = PollOnce(socket, POLLOUT, timeout);
+WaitOutcome WaitWritable(SocketHandle socket, std::chrono::milliseconds timeout,
+                         SocketHandle wake) {
+  short events = PollOnce(socket, POLLOUT, timeout, wake);
   if ((events & (POLLERR | POLLNVAL | POLLHUP)) != 0) {
     return WaitOutcome::Failed;
   }

@@ -63,16 +63,22 @@ int SendDatagramFrom(SocketHandle socket, std::span<const std::uint8_t> data, Ip
 // datagram longer than the buffer (which is then dropped, not truncated).
 int ReceiveDatagram(SocketHandle socket, std::span<std::uint8_t> buffer, Ipv4Address* sender);
 
+// The waits below end Pending at once, as at their time-out, when wake (a
+// WakeSignal's handle) is raised.
+
 // Waits at most timeout for data (or a close) to read; an error condition wins.
-WaitOutcome WaitReadable(SocketHandle socket, std::chrono::milliseconds timeout);
+WaitOutcome WaitReadable(SocketHandle socket, std::chrono::milliseconds timeout,
+                         SocketHandle wake = kInvalidSocket);
 // Waits at most timeout for a non-blocking connect to finish. A failed connect is
 // Failed whether the system reports it as an error condition or as writability
 // with a pending socket error.
-WaitOutcome WaitConnected(SocketHandle socket, std::chrono::milliseconds timeout);
+WaitOutcome WaitConnected(SocketHandle socket, std::chrono::milliseconds timeout,
+                          SocketHandle wake = kInvalidSocket);
 // Waits at most timeout for room in a connected stream's send buffer; an error
 // condition or the peer's hang-up wins. Only one poll: for a stream that sends
 // chunk after chunk, once WaitConnected has found it connected.
-WaitOutcome WaitWritable(SocketHandle socket, std::chrono::milliseconds timeout);
+WaitOutcome WaitWritable(SocketHandle socket, std::chrono::milliseconds timeout,
+                         SocketHandle wake = kInvalidSocket);
 
 // Starts a non-blocking connect; false when it failed at once.
 bool StartTcpConnect(SocketHandle socket, Ipv4Address address, std::uint16_t port);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
@@ -452,6 +453,21 @@ TEST_F(CameraInfoWorkerTest, StopEndsTheWorkerWhileItWaitsForAnAnswer) {
   CameraThreadData* worker = Read(id).ThreadData;
   worker->Stop.Set();
   EXPECT_TRUE(worker->Stopped.Wait(kDeadline));
+}
+
+// A search (or the end) stops every worker together; one that waits for an
+// answer must not wait out its wait. The wait here is longer than the test may take.
+TEST_F(CameraInfoWorkerTest, ClearingTheTableEndsAWaitForAnAnswerAtOnce) {
+  SetCameraInfoTimeoutsForTesting({10min, 10min, 10min});
+  camera.SetResponder([](const std::string&) { return std::nullopt; });
+  AddCameraAt(camera.Port());
+  ASSERT_TRUE(camera.WaitUntil([](const auto& c) { return CountOf(c, true) >= 1; }, kDeadline));
+  {
+    CameraTableLock lock(*searcher);
+    ClearCameras(lock);
+  }
+  auto freed = std::async(std::launch::async, [this] { searcher->m_retired_workers.Finish(); });
+  EXPECT_EQ(freed.wait_for(kDeadline), std::future_status::ready) << "the worker waited on";
 }
 
 TEST_F(CameraInfoWorkerTest, StopDuringAMonitorWaitEndsTheWorkerAtOnce) {
