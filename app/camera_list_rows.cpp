@@ -155,7 +155,8 @@ void CVelarionDlg::SortRows() {
 }
 
 void CVelarionDlg::QueueCameraCount() {
-  // A new caption lays the frame's text out again: once after many rows.
+  // A new caption lays the frame's text out again: once after many rows, and
+  // the rows' trace lines with it.
   if (!m_camera_count_queued) {
     m_camera_count_queued = true;
     CallAfter([this] {

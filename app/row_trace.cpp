@@ -25,12 +25,12 @@ bool DebugNamesRows() {
   return false;
 }
 
-}  // namespace
-
 std::string& KeptLines() {
   static std::string lines;
   return lines;
 }
+
+}  // namespace
 
 void TraceRowAdded(std::int32_t id, const CameraInfo& info) {
   static const bool enabled = DebugNamesRows();
