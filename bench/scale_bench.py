@@ -12,7 +12,9 @@ Phases, one after another in the same lab:
    the links through a packet socket) to its last row (VELARION_DEBUG=rows);
    then, the search over, idle cost over VELARION_BENCH_IDLE seconds: CPU
    (and its user-space share), resident memory, threads and descriptors
-   (VELARION_BENCH_PERF=FILE records the idle program with perf);
+   (VELARION_BENCH_PERF=FILE records the idle program with perf); then, as
+   long, the idle floor: the kernel time of a plain process keeping one
+   connection per camera per second, as the monitor does;
 3. details floor: a plain non-blocking HTTP client asks every camera at once the
    program's ten questions, one after another per camera and one connection
    each, as the program must;
