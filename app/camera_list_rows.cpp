@@ -108,13 +108,7 @@ void CVelarionDlg::OnColumnClick(wxListEvent& event) {
 
 void CVelarionDlg::QueueSort() {
   // Many cells change at once while a search fills the list: one sort after them.
-  if (!m_sort_queued) {
-    m_sort_queued = true;
-    CallAfter([this] {
-      m_sort_queued = false;
-      SortRows();
-    });
-  }
+  CallOnceAfter(m_sort_queued, [this] { SortRows(); });
 }
 
 namespace {
@@ -157,14 +151,10 @@ void CVelarionDlg::SortRows() {
 void CVelarionDlg::QueueCameraCount() {
   // A new caption lays the frame's text out again: once after many rows, and
   // the rows' trace lines with it.
-  if (!m_camera_count_queued) {
-    m_camera_count_queued = true;
-    CallAfter([this] {
-      m_camera_count_queued = false;
-      ShowCameraCount();
-      WriteRowTrace();
-    });
-  }
+  CallOnceAfter(m_camera_count_queued, [this] {
+    ShowCameraCount();
+    WriteRowTrace();
+  });
 }
 
 void CVelarionDlg::ShowCameraCount() {

@@ -154,14 +154,10 @@ void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
 
 void CVelarionDlg::QueueRowStatuses() {
   // A search adds many cameras at once: one pass over the rows after them.
-  if (!m_row_statuses_queued) {
-    m_row_statuses_queued = true;
-    CallAfter(&CVelarionDlg::ShowRowStatuses);
-  }
+  CallOnceAfter(m_row_statuses_queued, [this] { ShowRowStatuses(); });
 }
 
 void CVelarionDlg::ShowRowStatuses() {
-  m_row_statuses_queued = false;
   if (m_searcher == nullptr) {  // closing
     return;
   }

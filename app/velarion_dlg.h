@@ -156,6 +156,18 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   void QueueSort();
   void SortRows();
   void QueueCameraCount();
+  // Runs work once after the events queued so far, however often it is asked
+  // for before then; queued says whether it is waiting.
+  template <typename Work>
+  void CallOnceAfter(bool& queued, Work work) {
+    if (!queued) {
+      queued = true;
+      CallAfter([&queued, work] {
+        queued = false;
+        work();
+      });
+    }
+  }
   void ShowCameraCount();
 
   // Row and panel helpers (camera_notifications.cpp)
