@@ -164,11 +164,13 @@ class CommandsTest : public testing::Test {
     }
     return record->Info;
   }
-  // The camera's worker has read its settings (and, unless it is refused, reached it).
+  // The camera's worker has read its settings (and, unless it is refused, reached
+  // it): the second DNS server is the last of its ten questions, so no question
+  // of this round is still on its way to the camera.
   bool Ready(long row, bool reachable = true) {
     std::int32_t online = 0;
     std::optional<CameraInfo> info = Record(RowId(row), &online);
-    return info && (!reachable || (online == 1 && !FieldText(info->NetIp).empty()));
+    return info && (!reachable || (online == 1 && !FieldText(info->DnsIp2).empty()));
   }
   // Every row, top to bottom.
   std::vector<ShownRow> Rows() {
