@@ -344,6 +344,19 @@ class ScanTest(unittest.TestCase):
         # The search itself worked: its cameras are printed although the file was not written.
         self.assertEqual(len(self.read_csv(result.stdout.decode())), 5)
 
+    def test_a_cache_beyond_the_list_s_limit_prints_its_first_cameras_and_says_so(self):
+        count = 4097
+        records = b"".join(
+            (f"10.{i >> 8}.{i & 255}.1".encode().ljust(16, b"\0") + struct.pack("<i", 80) +
+             f"02:1A:00:00:{i >> 8:02X}:{i & 255:02X}".encode()).ljust(RECORD_SIZE, b"\0")
+            for i in range(count))
+        path = self.write_file("large.cache", struct.pack("<H", count) + records)
+        result = self.scan("--read-cache", path, "--format", "csv")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr.decode(), f"velarion-scan: {path} holds 4097 cameras; the "
+                         "first 4096 are printed, as many as the camera list takes\n")
+        self.assertEqual(len(self.read_csv(result.stdout.decode())), 4096)
+
     def test_a_credential_file_not_used_is_named_in_the_programs_own_words(self):
         credential = os.path.join(self.folder, "velarion", "credential")
         os.chmod(credential, 0o644)
