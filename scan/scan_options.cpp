@@ -15,7 +15,7 @@ const char kScanUsage[] =
     "       velarion-scan --read-cache FILE [--details] [--format table|csv|json]\n"
     "       velarion-scan --set-network MAC --dhcp [--interface NAME]...\n"
     "       velarion-scan --set-network MAC --static ADDRESS/PREFIX --gateway ADDRESS\n"
-    "                     [--dns ADDRESS]... [--interface NAME]...\n"
+    "                     [--dns ADDRESS]... [--force] [--interface NAME]...\n"
     "       velarion-scan -h | --help\n";
 
 const char kScanHelp[] =
@@ -39,6 +39,9 @@ const char kScanHelp[] =
     "  --static ADDRESS/PREFIX   fixed address and prefix length, e.g. 10.0.0.20/24\n"
     "  --gateway ADDRESS     default gateway, with --static\n"
     "  --dns ADDRESS         DNS server, with --static; at most two\n"
+    "  --force               with --static: send even when another camera answers at\n"
+    "                        the address (a 3-second search looks first) or the\n"
+    "                        gateway is outside the subnet\n"
     "  -h, --help            show this text\n"
     "\n"
     "Exit status: 0 when the run worked (also when no camera answered), 1 for an\n"
@@ -56,7 +59,7 @@ const std::map<std::string_view, Takes, std::less<>> kOptions = {
     {"--interface", Takes::Value},   {"--cache", Takes::Value},     {"--read-cache", Takes::Value},
     {"--set-network", Takes::Value}, {"--dhcp", Takes::Nothing},    {"--static", Takes::Value},
     {"--gateway", Takes::Value},     {"--dns", Takes::Value},       {"--help", Takes::Nothing},
-    {"-h", Takes::Nothing},
+    {"-h", Takes::Nothing},          {"--force", Takes::Nothing},
 };
 
 // The options given, in order, with their values; each may repeat.
@@ -153,13 +156,14 @@ std::optional<ArgumentError> ReadSetNetwork(const GivenOptions& given, ScanOptio
   }
   if (Given(given, "--dhcp")) {
     settings.Dhcp = true;
-    for (std::string_view static_only : {"--gateway", "--dns"}) {
+    for (std::string_view static_only : {"--gateway", "--dns", "--force"}) {
       if (Given(given, static_only)) {
         return ArgumentError{std::string(static_only) + " goes with --static, not --dhcp"};
       }
     }
     return std::nullopt;
   }
+  options.Force = Given(given, "--force");
   if (auto error = ReadStatic(Value(given, "--static"), settings)) {
     return error;
   }
@@ -185,7 +189,8 @@ std::optional<ArgumentError> ReadSetNetwork(const GivenOptions& given, ScanOptio
 }
 
 std::optional<ArgumentError> ReadSearch(const GivenOptions& given, ScanOptions& options) {
-  for (std::string_view set_network_only : {"--dhcp", "--static", "--gateway", "--dns"}) {
+  for (std::string_view set_network_only :
+       {"--dhcp", "--static", "--gateway", "--dns", "--force"}) {
     if (Given(given, set_network_only)) {
       return ArgumentError{std::string(set_network_only) + " goes with --set-network"};
     }

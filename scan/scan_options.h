@@ -40,6 +40,9 @@ struct ScanOptions {
   std::string CacheFile;                // --cache; empty when not given
   std::string ReadCacheFile;            // --read-cache
   SetNetworkSettings SetNetwork;
+  // --force: static settings go out even when another camera answers at the
+  // address or the gateway lies outside the subnet.
+  bool Force = false;
 };
 
 // What is wrong with a command line, as one sentence for the user.

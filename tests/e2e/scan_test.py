@@ -286,6 +286,29 @@ class ScanTest(unittest.TestCase):
                     for i, address in enumerate(addresses))
                 self.assertEqual(packet[22:], len(payload).to_bytes(2, "big") + payload)
 
+    def test_static_settings_that_look_wrong_go_out_only_with_force(self):
+        spare = self.cameras[SPARE]
+        lobby = self.cameras[0]
+        cases = [
+            # Another camera answers at the address (Lobby's).
+            (["--static", lobby["address"] + "/24", "--gateway", "10.77.1.1"],
+             f"The IP address {lobby['address']} is already used by "),
+            (["--static", "10.77.1.13/24", "--gateway", "10.77.2.1"],
+             "The default gateway 10.77.2.1 is outside the subnet of 10.77.1.13"),
+        ]
+        self.spare_datagrams()
+        for args, warning in cases:
+            with self.subTest(args=args):
+                refused = self.scan("--set-network", spare["mac"], *args)
+                self.assertEqual(refused.returncode, 1, refused.stderr)
+                lines = refused.stderr.decode().splitlines()
+                self.assertTrue(lines[0].startswith("velarion-scan: " + warning), lines)
+                self.assertIn("give --force", lines[-1])
+                self.assertEqual(self.spare_datagrams(), [], "nothing is sent without --force")
+                forced = self.scan("--set-network", spare["mac"], *args, "--force")
+                self.assertEqual(forced.returncode, 0, forced.stderr)
+                self.assertEqual(len(self.spare_datagrams()), 1)
+
     def test_bad_arguments_end_with_status_2_and_send_nothing(self):
         spare = self.cameras[SPARE]["mac"]
         cases = [

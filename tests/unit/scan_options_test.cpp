@@ -67,6 +67,10 @@ TEST(ScanOptions, SetNetworkSettings) {
   EXPECT_EQ(settings.DnsIp1, "10.0.0.2");
   EXPECT_EQ(settings.DnsIp2, "10.0.0.3");
   EXPECT_EQ(fixed.Interfaces, (std::vector<std::string>{"eth1"}));
+  EXPECT_FALSE(fixed.Force);
+  EXPECT_TRUE(Accepted({"--set-network", "00:1B:2C:3D:4E:5F", "--static", "10.0.0.20/24",
+                        "--gateway", "10.0.1.1", "--force"})
+                  .Force);
 
   EXPECT_EQ(Accepted({"--set-network", "00:1B:2C:3D:4E:5F", "--static", "10.0.0.20/32", "--gateway",
                       "10.0.0.1"})
@@ -99,6 +103,9 @@ TEST(ScanOptions, BadArgumentsAreNamed) {
       {{"--dhcp"}, "--dhcp goes with --set-network"},
       {{"--gateway", "10.0.0.1"}, "--gateway goes with --set-network"},
       {{"--set-network", "00:1B:2C:3D:4E:5F"}, "either --dhcp or --static"},
+      {{"--set-network", "00:1B:2C:3D:4E:5F", "--dhcp", "--force"},
+       "--force goes with --static, not --dhcp"},
+      {{"--force"}, "--force goes with --set-network"},
       {{"--set-network", "00:1B:2C:3D:4E:5F", "--dhcp", "--static", "10.0.0.2/24"},
        "either --dhcp or --static"},
       {{"--set-network", "00:1B:2C:3D:4E:5F", "--dhcp", "--details"},
