@@ -5,6 +5,11 @@
 #include "camera_web/camera_answer.h"
 
 std::optional<SnapshotHead> ReadSnapshotHead(std::string_view received) {
+  // A refused login or an error page is no picture: showing the last good one
+  // on would pass an old picture off as the camera's view, and hide why.
+  if (std::optional<int> status = AnswerStatusCode(received); status && *status >= 400) {
+    return std::nullopt;
+  }
   std::optional<AnswerHead> head = FindAnswerHead(received);
   if (!head || !head->ContentLength || *head->ContentLength == 0 ||
       *head->ContentLength > kMaxSnapshotBytes) {

@@ -15,7 +15,8 @@ struct SnapshotHead {
 };
 
 // Reads the first read of a snapshot answer (all its bytes, NULs included),
-// which must hold the whole header. Nothing when the header does not end in it
-// or announces no Content-Length of 1 to kMaxSnapshotBytes; a Content-Length in
-// the body does not count.
+// which must hold the whole header. Nothing when the status line says the
+// request failed (4xx, 5xx: a refused login, an error page), when the header
+// does not end in it or announces no Content-Length of 1 to kMaxSnapshotBytes;
+// a Content-Length in the body does not count.
 std::optional<SnapshotHead> ReadSnapshotHead(std::string_view received);

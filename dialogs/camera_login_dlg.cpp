@@ -34,6 +34,10 @@ bool CCameraLoginDlg::TransferDataToWindow() {
   TextField(*this, IDC_USER_NAME)->ChangeValue(wxString::FromUTF8(UserName));
   TextField(*this, IDC_PASSWORD)->ChangeValue(wxString::FromUTF8(Password));
   RememberBox(*this)->SetValue(Remember);
+  // Typing replaces the user name shown: the usual change is another name.
+  wxTextCtrl* user_name = TextField(*this, IDC_USER_NAME);
+  user_name->SetFocus();
+  user_name->SelectAll();
   return true;
 }
 

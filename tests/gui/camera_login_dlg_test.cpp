@@ -55,6 +55,21 @@ TEST(CameraLoginDialog, ShowsTheCredentialWithAMaskedPasswordAndOkTakesTheEdits)
   EXPECT_TRUE(dialog.Refusals.empty());
 }
 
+TEST(CameraLoginDialog, TypingAtOnceReplacesTheUserName) {
+  TestDlg dialog;
+  EXPECT_EQ(RunDialog(dialog,
+                      [&] {
+                        wxUIActionSimulator simulator;
+                        simulator.Text("op");
+                        EXPECT_TRUE(PumpUntil([&] {
+                          return dialog.Field(IDC_USER_NAME)->GetValue() == "op";
+                        })) << dialog.Field(IDC_USER_NAME)->GetValue();
+                        Press(dialog, wxID_OK);
+                      }),
+            wxID_OK);
+  EXPECT_EQ(dialog.UserName, "op");
+}
+
 TEST(CameraLoginDialog, EnterTakesTheFieldsAndEscapeCancelOrCloseBoxLeaveTheCredential) {
   enum class End { Enter, Escape, CancelButton, CloseBox };
   const std::pair<End, int> cases[] = {{End::Enter, wxID_OK},

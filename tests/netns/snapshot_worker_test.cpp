@@ -275,18 +275,13 @@ TEST_F(SnapshotWorkerTest, BiggerPictureReplacesTheBufferAndSmallerOneReusesIt) 
   EXPECT_TRUE(IsJpeg(record.Deliveries[*smaller].Bytes));
 }
 
-TEST_F(SnapshotWorkerTest, ErrorPageIsHandedOverAsItsBytes) {
+TEST_F(SnapshotWorkerTest, AnErrorPageIsAFailedFetchThatClearsThePicture) {
   SetCameraOptions(R"("snapshot_fault":"error_page")");
   StartSnapshot(job);
-  ASSERT_TRUE(preview().WaitUntil(Delivered, kDeadline));
+  ASSERT_TRUE(preview().WaitUntil(
+      [](const RecordingPreview::Record& record) { return record.Clears >= 2; }, kDeadline));
   StopSnapshot(job);
-
-  RecordingPreview::Record record = preview().Current();
-  std::string page(record.Deliveries[0].Bytes.begin(), record.Deliveries[0].Bytes.end());
-  EXPECT_EQ(page.rfind("<html>", 0), 0u) << page;
-  EXPECT_NE(page.find("404 Not Found"), std::string::npos);
-  EXPECT_EQ(page.substr(page.size() - 9), "</html>\r\n");  // the whole page, to its length
-  EXPECT_EQ(record.Clears, 0);
+  EXPECT_TRUE(preview().Current().Deliveries.empty()) << "a 404 page is no picture";
 }
 
 TEST_F(SnapshotWorkerTest, BodyShorterThanAnnouncedKeepsTheWorkerWaitingUntilStopped) {

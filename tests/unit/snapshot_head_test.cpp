@@ -50,7 +50,16 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"TooLarge", kOk + "Content-Length: 33554433\r\n\r\n", std::nullopt, ""},
         HeadCase{"Zero", kOk + "Content-Length: 0\r\n\r\n", std::nullopt, ""},
         HeadCase{"HeaderNotEnded", kOk + "Content-Length: 5\r\n", std::nullopt, ""},
-        HeadCase{"LengthInTheBody", kOk + "\r\nContent-Length: 3\r\n\r\nabc", std::nullopt, ""}),
+        HeadCase{"LengthInTheBody", kOk + "\r\nContent-Length: 3\r\n\r\nabc", std::nullopt, ""},
+        // The camera refused the login, or sent an error page: no picture.
+        HeadCase{"Unauthorized",
+                 "HTTP/1.1 401 Unauthorized\r\nContent-Length: 18\r\n\r\n401 Unauthorized\r\n",
+                 std::nullopt, ""},
+        HeadCase{"NotFound", "HTTP/1.1 404 Not Found\r\nContent-Length: 6\r\n\r\n<html>",
+                 std::nullopt, ""},
+        HeadCase{"ServerError", "HTTP/1.0 500 Oops\r\nContent-Length: 1\r\n\r\nx", std::nullopt,
+                 ""},
+        HeadCase{"NoStatusLineStillCounts", "Content-Length: 2\r\n\r\nHE", 2, "HE"}),
     [](const testing::TestParamInfo<HeadCase>& c) { return c.param.name; });
 
 }  // namespace
