@@ -55,6 +55,8 @@ bool CVelarionDlg::CopyCamera(std::int32_t id, CameraInfo& info, std::int32_t* o
 void CVelarionDlg::SelectRow(long row) {
   const long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
   m_camera_list->SetItemState(row, state, state);
+  // After a sort, or when its camera moved to a new row, it stays in sight.
+  m_camera_list->EnsureVisible(row);
 }
 
 void CVelarionDlg::SetPanelText(int control_id, std::string_view text) {

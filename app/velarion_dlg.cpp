@@ -5,6 +5,7 @@
 #include <wx/textctrl.h>
 
 #include "app/button_states.h"
+#include "app/camera_list_columns.h"
 #include "app/main_window_layout.h"
 #include "app/main_window_preview.h"
 #include "app/version.h"
@@ -117,6 +118,12 @@ void CVelarionDlg::RestoreWindowSettings() {
       m_camera_list->SetColumnWidth(column, settings.ColumnWidths[column]);
     }
   }
+  if (settings.SortColumn >= 0 && settings.SortColumn < m_camera_list->GetColumnCount() &&
+      kCameraListColumns[settings.SortColumn].Order != CellOrder::None) {
+    m_sort_column = settings.SortColumn;
+    m_sort_ascending = settings.SortAscending;
+    m_camera_list->ShowSortIndicator(m_sort_column, m_sort_ascending);
+  }
   // A window left on a screen that is gone opens in the middle of this one.
   const bool on_a_screen =
       settings.NormalRect &&
@@ -142,6 +149,8 @@ void CVelarionDlg::SaveWindowSettings() {
   for (int column = 0; column < m_camera_list->GetColumnCount(); ++column) {
     settings.ColumnWidths.push_back(m_camera_list->GetColumnWidth(column));
   }
+  settings.SortColumn = m_sort_column;
+  settings.SortAscending = m_sort_ascending;
   WriteWindowSettings(WindowSettingsPath(), settings);
 }
 

@@ -52,6 +52,8 @@ WindowSettings ReadWindowSettings(const std::string& path) {
     }
     settings.ColumnWidths.push_back(static_cast<int>(width_of_column));
   }
+  file.Read("/CameraList/SortColumn", &settings.SortColumn, -1);
+  file.Read("/CameraList/SortAscending", &settings.SortAscending, true);
   return settings;
 }
 
@@ -79,5 +81,7 @@ bool WriteWindowSettings(const std::string& path, const WindowSettings& settings
     widths += wxString::Format(widths.empty() ? "%d" : ",%d", width);
   }
   file.Write("/CameraList/ColumnWidths", widths);
+  file.Write("/CameraList/SortColumn", settings.SortColumn);
+  file.Write("/CameraList/SortAscending", settings.SortAscending);
   return file.Flush();
 }

@@ -12,6 +12,8 @@ struct WindowSettings {
   std::optional<wxRect> NormalRect;  // the window's frame when not maximised
   bool Maximized = false;
   std::vector<int> ColumnWidths;  // the camera list's, in column order
+  int SortColumn = -1;            // the column the list is sorted by; -1: none
+  bool SortAscending = true;
 };
 
 // The settings file: window.conf in the user's configuration folder; empty when

@@ -10,6 +10,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include "app/button_states.h"
 #include "app/camera_list_columns.h"
 #include "app/velarion_dlg.h"
+#include "app/window_settings.h"
 #include "camera_web/http_credential.h"
 #include "dialogs/camera_login_dlg.h"
 #include "dialogs/unopened_pages_dlg.h"
@@ -84,6 +86,8 @@ class ScriptedWindow : public CVelarionDlg {
 class MainWindowTest : public testing::Test {
  protected:
   void SetUp() override {
+    // Each test starts from the window's first-start layout and order.
+    std::remove(WindowSettingsPath().c_str());
     // Pages open in a stand-in browser that notes each URL.
     std::string script = folder.File("browser.sh");
     std::ofstream(script) << "#!/bin/sh\necho \"$1\" >> " << opened << "\n";
@@ -497,6 +501,30 @@ TEST_F(MainWindowTest, TheListAndThePreviewTakeTheRoomAndTheWindowIsRememberedAs
   list = static_cast<wxListCtrl*>(window->FindWindow(IDC_CAMERA_LIST));
   EXPECT_EQ(window->GetSize(), left_size);
   EXPECT_EQ(list->GetColumnWidth(kMacAddressColumn), 150);
+}
+
+TEST_F(MainWindowTest, TheSortIsRememberedAndTheSelectedCameraStaysInSight) {
+  std::vector<CameraInfo> cameras;
+  for (int n = 1; n <= 60; ++n) {
+    cameras.push_back(Camera(n));
+  }
+  Open(cameras);
+  auto in_sight = [&](long row) {
+    return row >= list->GetTopItem() && row < list->GetTopItem() + list->GetCountPerPage();
+  };
+  const std::int32_t first = RowIds()[0];
+  ASSERT_EQ(window->SelectedCameraId(), first);
+  ClickHeader(kIpAddressColumn);
+  ClickHeader(kIpAddressColumn);  // descending: the selected camera goes to the end
+  ASSERT_TRUE(PumpUntil([&] { return RowIds().back() == first; }));
+  EXPECT_TRUE(in_sight(list->GetItemCount() - 1)) << "top row " << list->GetTopItem();
+
+  window->Destroy();
+  window = nullptr;
+  wxTheApp->Yield(true);
+  Open(cameras);
+  EXPECT_EQ(Cell(0, kIpAddressColumn), "10.77.1.160") << "still by address, descending";
+  EXPECT_EQ(Cell(59, kIpAddressColumn), "10.77.1.101");
 }
 
 TEST_F(MainWindowTest, WithoutABrowserThePagesAddressesAreShown) {
