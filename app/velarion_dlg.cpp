@@ -27,20 +27,24 @@ namespace {
 
 struct ButtonDecoration {
   int id;
-  int icon;       // shown while enabled
-  int grey_icon;  // shown while disabled
+  int icon;              // shown while enabled
+  int grey_icon;         // shown while disabled
+  const char* tool_tip;  // what it does, with its key
 };
 
 // In id order, as the buttons are decorated.
 constexpr ButtonDecoration kButtonDecorations[] = {
-    {IDC_SELECT_ALL, IDI_SELECT_ALL, IDI_SELECT_ALL_GREY},
-    {IDC_CLEAR_ALL, IDI_CLEAR_ALL, IDI_CLEAR_ALL_GREY},
-    {IDC_SEARCH, IDI_SEARCH, IDI_SEARCH_GREY},
-    {IDC_ASSIGN_IP, IDI_ASSIGN_IP, IDI_ASSIGN_IP_GREY},
-    {IDC_HOME_PAGE, IDI_HOME_PAGE, IDI_HOME_PAGE_GREY},
-    {IDC_FIRMWARE_UPGRADE, IDI_FIRMWARE_UPGRADE, IDI_FIRMWARE_UPGRADE_GREY},
-    {IDC_CAMERA_PROFILE_UPLOAD, IDI_PROFILE_UPLOAD, IDI_PROFILE_UPLOAD_GREY},
-    {IDC_IMAGE_PROFILE_UPLOAD, IDI_PROFILE_UPLOAD, IDI_PROFILE_UPLOAD_GREY},
+    {IDC_SELECT_ALL, IDI_SELECT_ALL, IDI_SELECT_ALL_GREY, "Check every camera (Ctrl+A)"},
+    {IDC_CLEAR_ALL, IDI_CLEAR_ALL, IDI_CLEAR_ALL_GREY, "Uncheck every camera (Ctrl+Shift+A)"},
+    {IDC_SEARCH, IDI_SEARCH, IDI_SEARCH_GREY, "Search the network for cameras anew (F5)"},
+    {IDC_ASSIGN_IP, IDI_ASSIGN_IP, IDI_ASSIGN_IP_GREY,
+     "New network settings for the selected camera"},
+    {IDC_HOME_PAGE, IDI_HOME_PAGE, IDI_HOME_PAGE_GREY,
+     "Open the web page of the checked cameras, or of the selected one (double click)"},
+    {IDC_FIRMWARE_UPGRADE, IDI_FIRMWARE_UPGRADE, IDI_FIRMWARE_UPGRADE_GREY,
+     "Upload a firmware file to the checked cameras, or to the selected one"},
+    {IDC_CAMERA_PROFILE_UPLOAD, IDI_PROFILE_UPLOAD, IDI_PROFILE_UPLOAD_GREY, ""},
+    {IDC_IMAGE_PROFILE_UPLOAD, IDI_PROFILE_UPLOAD, IDI_PROFILE_UPLOAD_GREY, ""},
 };
 
 constexpr int kButtonIconSize = 32;
@@ -193,6 +197,9 @@ void CVelarionDlg::DecorateButtons() {
     button->SetIcons(LoadIcon(decoration.icon, kButtonIconSize),
                      LoadIcon(decoration.grey_icon, kButtonIconSize));
     button->IconAlignment = 1;
+    if (*decoration.tool_tip != '\0') {
+      button->SetToolTip(decoration.tool_tip);
+    }
     button->Refresh();
     if (decoration.id == IDC_CAMERA_PROFILE_UPLOAD || decoration.id == IDC_IMAGE_PROFILE_UPLOAD) {
       button->Hide();

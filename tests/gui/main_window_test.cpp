@@ -466,6 +466,13 @@ TEST_F(MainWindowTest, ShortcutsAndTheContextMenuActOnTheRows) {
   wxCommandEvent copy_mac(wxEVT_MENU, IDM_COPY_MAC_ADDRESS);
   window->ProcessWindowEvent(copy_mac);
   EXPECT_EQ(Clipboard(), "02:00:00:00:00:01");
+
+  // The buttons' tool tips name their keys.
+  for (const auto& [id, key] :
+       {std::pair{IDC_SEARCH, "(F5)"}, std::pair{IDC_SELECT_ALL, "(Ctrl+A)"},
+        std::pair{IDC_CLEAR_ALL, "(Ctrl+Shift+A)"}}) {
+    EXPECT_TRUE(window->FindWindow(id)->GetToolTipText().EndsWith(key)) << id;
+  }
 }
 
 TEST_F(MainWindowTest, TheListAndThePreviewTakeTheRoomAndTheWindowIsRememberedAsLeft) {
