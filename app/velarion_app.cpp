@@ -23,6 +23,18 @@ std::string InstanceLockName(const char* display) {
   return name;
 }
 
+CVelarionApp::CVelarionApp() {
+#ifdef __WXGTK__
+  // The toolkit's warnings (a radio button drawn a few pixels smaller than the
+  // theme likes, a settings store without its bus) mean nothing to a user;
+  // developers see them with VELARION_DEBUG. Set before the toolkit starts.
+  if (const char* debug = std::getenv("VELARION_DEBUG"); debug == nullptr || *debug == '\0') {
+    GTKAllowDiagnosticsControl();
+    GTKSuppressDiagnostics();
+  }
+#endif
+}
+
 bool CVelarionApp::OnInit() {
   if (!wxApp::OnInit()) {
     return false;

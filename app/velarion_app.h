@@ -10,6 +10,8 @@
 // and ends when the window closes.
 class CVelarionApp : public wxApp {
  public:
+  // Keeps the toolkit's own diagnostics off the user's terminal.
+  CVelarionApp();
   // Takes the single-instance lock; a second copy says so and ends here.
   bool OnInit() override;
   // Runs the main window modally and releases the lock when it has closed.

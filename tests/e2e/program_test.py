@@ -308,6 +308,8 @@ class ProgramTest(unittest.TestCase):
         self.close_main_window(program)
         _, records = read_cache(self.cache)
         self.assertEqual([text_field(block, 0, 16) for block in records], ["10.77.1.60"])
+        # The dialogs' toolkit warnings stay off the user's terminal.
+        self.assertNotIn(b"Gtk-", self.standard_error())
 
     def test_escape_closes_the_window_while_assign_ip_waits_for_a_silent_camera(self):
         self.desktop.start_window_manager()
