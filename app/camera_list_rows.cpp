@@ -3,6 +3,7 @@
 #include <wx/listctrl.h>
 #include <wx/statbox.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "app/camera_list_columns.h"
@@ -22,11 +23,15 @@ void CVelarionDlg::PrepareCameraList() {
   m_images.Add(LoadIcon(IDI_CAMERA_ONLINE, kListIconSize));
   m_camera_list->EnableCheckBoxes(true);
   m_camera_list->SetImageList(&m_images, wxIMAGE_LIST_SMALL);
+  // The widths are the 8-point font's at 96 pixels per inch, where the window's
+  // 403 dialog units are 705 pixels: a larger font or a scaled desktop widens
+  // them alike, so that names are not cut short.
+  const double scale = ConvertDialogToPixels(wxSize(403, 0)).x / 705.0;
   for (int column = 0; column < kCameraListColumnCount; ++column) {
     const CameraListColumnLook& look = kCameraListColumns[column];
     m_camera_list->InsertColumn(
         column, look.Heading, column < kIpAddressColumn ? wxLIST_FORMAT_CENTRE : wxLIST_FORMAT_LEFT,
-        look.Width);
+        static_cast<int>(look.Width * std::max(scale, 1.0) + 0.5));
   }
   m_camera_list->Bind(wxEVT_KEY_DOWN, &CVelarionDlg::OnListKeyDown, this);
   // A double click on empty space reports no row; the rows' window passes

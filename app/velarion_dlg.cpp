@@ -2,7 +2,10 @@
 
 #include <wx/display.h>
 #include <wx/listctrl.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
+
+#include <algorithm>
 
 #include "app/button_states.h"
 #include "app/camera_list_columns.h"
@@ -128,22 +131,45 @@ void CVelarionDlg::RestoreWindowSettings() {
     m_sort_ascending = settings.SortAscending;
     m_camera_list->ShowSortIndicator(m_sort_column, m_sort_ascending);
   }
-  // A window left on a screen that is gone opens in the middle of this one.
-  const bool on_a_screen =
-      settings.NormalRect &&
-      wxDisplay::GetFromPoint(settings.NormalRect->GetTopLeft() + wxPoint(40, 20)) != wxNOT_FOUND;
-  if (on_a_screen) {
-    SetSize(*settings.NormalRect);
+  // A window left on a screen that is gone opens in the middle of this one; one
+  // left partly off its screen is moved onto it.
+  const int screen = settings.NormalRect
+                         ? wxDisplay::GetFromPoint(settings.NormalRect->GetTopLeft() +
+                                                   settings.NormalRect->GetSize() / 2)
+                         : wxNOT_FOUND;
+  if (screen != wxNOT_FOUND) {
+    SetSize(PlaceInside(*settings.NormalRect, wxDisplay(screen).GetClientArea()));
   } else {
-    if (settings.NormalRect) {
-      SetSize(settings.NormalRect->GetSize());
-    }
+    SetSize(settings.NormalRect ? settings.NormalRect->GetSize() : FirstStartSize());
     CentreOnScreen();
   }
   m_normal_rect = GetRect();
   if (settings.Maximized) {
     Maximize();
   }
+}
+
+wxSize CVelarionDlg::FirstStartSize() {
+  // Wide enough that every column of the list shows, as far as the screen
+  // allows: the list takes two thirds of the width beyond the template's, and
+  // its borders and scroll bar take their share, so the layout is measured.
+  int columns = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+  for (int column = 0; column < m_camera_list->GetColumnCount(); ++column) {
+    columns += m_camera_list->GetColumnWidth(column);
+  }
+  const int screen = wxDisplay::GetFromWindow(this);
+  const wxRect area = wxDisplay(screen != wxNOT_FOUND ? screen : 0).GetClientArea();
+  wxSize client = GetClientSize();
+  for (int tries = 0; tries < 3; ++tries) {
+    const int missing = columns - m_camera_list->GetClientSize().x;
+    if (missing <= 0) {
+      break;
+    }
+    client.x += (missing * 3 + 1) / 2;
+    SetClientSize(client);
+    m_layout->Apply();
+  }
+  return wxSize(std::min(GetSize().x, area.width), GetSize().y);
 }
 
 void CVelarionDlg::SaveWindowSettings() {

@@ -92,6 +92,8 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   void PrepareCameraList();
   void ApplyCaption();
   void RestoreWindowSettings();
+  // The window's size at the first start: every column of the list in sight.
+  wxSize FirstStartSize();
   void SaveWindowSettings();
   void LoadCacheOrQueueSearch();
   void CloseDown();

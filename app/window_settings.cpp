@@ -5,6 +5,7 @@
 #include <wx/log.h>
 #include <wx/tokenzr.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/folders.h"
@@ -84,4 +85,12 @@ bool WriteWindowSettings(const std::string& path, const WindowSettings& settings
   file.Write("/CameraList/SortColumn", settings.SortColumn);
   file.Write("/CameraList/SortAscending", settings.SortAscending);
   return file.Flush();
+}
+
+wxRect PlaceInside(const wxRect& wanted, const wxRect& area) {
+  wxRect placed(wanted.GetPosition(),
+                wxSize(std::min(wanted.width, area.width), std::min(wanted.height, area.height)));
+  placed.x = std::clamp(placed.x, area.x, area.GetRight() + 1 - placed.width);
+  placed.y = std::clamp(placed.y, area.y, area.GetBottom() + 1 - placed.height);
+  return placed;
 }

@@ -25,3 +25,7 @@ WindowSettings ReadWindowSettings(const std::string& path);
 
 // Writes the file, creating its folder; false when it cannot be written.
 bool WriteWindowSettings(const std::string& path, const WindowSettings& settings);
+
+// Where a window of wanted's size and place goes within a screen's work area:
+// moved just enough to lie wholly inside it, and no larger than it.
+wxRect PlaceInside(const wxRect& wanted, const wxRect& area);

@@ -64,6 +64,11 @@ class Desktop:
         self.env.pop("VELARION_BROWSER", None)
         self.env.pop("VELARION_DEBUG", None)
         self.window_manager = None
+        # The tests click at the template's positions: the main window opens at
+        # its classic size, as a user left it, not at the first start's width.
+        os.makedirs(os.path.join(folder, "velarion"), exist_ok=True)
+        with open(os.path.join(folder, "velarion", "window.conf"), "w") as settings:
+            settings.write("[Window]\nX=100\nY=80\nWidth=705\nHeight=551\nMaximized=0\n")
 
     def start_window_manager(self):
         """Openbox on this display, as on a desktop: it frames, focuses and stacks the windows."""

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
+#include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/statbox.h>
@@ -477,6 +478,9 @@ TEST_F(MainWindowTest, ShortcutsAndTheContextMenuActOnTheRows) {
 
 TEST_F(MainWindowTest, TheListAndThePreviewTakeTheRoomAndTheWindowIsRememberedAsLeft) {
   Open({Camera(1)});
+  // From the template's layout, the smallest (the first start opens wider).
+  window->SetClientSize(wxSize(1, 1));
+  Settle();
   const wxSize smallest = window->GetClientSize();
   wxWindow* preview = window->FindWindow(IDC_PREVIEW);
   wxWindow* model = window->FindWindow(IDC_MODEL_NAME);
@@ -532,6 +536,31 @@ TEST_F(MainWindowTest, TheSortIsRememberedAndTheSelectedCameraStaysInSight) {
   Open(cameras);
   EXPECT_EQ(Cell(0, kIpAddressColumn), "10.77.1.160") << "still by address, descending";
   EXPECT_EQ(Cell(59, kIpAddressColumn), "10.77.1.101");
+}
+
+TEST_F(MainWindowTest, TheFirstStartShowsEveryColumnAndAWindowOffItsScreenComesBack) {
+  Open({Camera(1)});
+  int columns = 0;
+  for (int column = 0; column < list->GetColumnCount(); ++column) {
+    columns += list->GetColumnWidth(column);
+  }
+  // Every column in sight, or the window as wide as the screen's work area.
+  const wxRect area = wxDisplay(wxDisplay::GetFromWindow(window)).GetClientArea();
+  EXPECT_TRUE(columns <= list->GetClientSize().x || window->GetSize().x == area.width)
+      << "columns " << columns << ", list " << list->GetClientSize().x << ", window "
+      << window->GetSize().x;
+  EXPECT_GT(window->GetClientSize().x, window->GetMinClientSize().x) << "wider than the template";
+
+  // Left partly off the screen (by hand, or on a larger screen): back on it.
+  const wxRect left(-300, 40, window->GetSize().x, window->GetSize().y);
+  window->Destroy();
+  window = nullptr;
+  wxTheApp->Yield(true);
+  WindowSettings settings;
+  settings.NormalRect = left;
+  ASSERT_TRUE(WriteWindowSettings(WindowSettingsPath(), settings));
+  Open({Camera(1)});
+  EXPECT_EQ(window->GetPosition(), wxPoint(0, 40));
 }
 
 TEST_F(MainWindowTest, WithoutABrowserThePagesAddressesAreShown) {
