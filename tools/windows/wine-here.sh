@@ -7,10 +7,11 @@
 #   usage: wine-here.sh COMMAND [ARG]...   (inside netlab.py run, or unshare -n)
 set -euo pipefail
 
-machine_namespace=$(readlink /proc/1/ns/net 2>/dev/null || true)
-if [ -z "$machine_namespace" ] || [ "$(readlink /proc/self/ns/net)" = "$machine_namespace" ]; then
-  echo "wine-here.sh: not inside a network namespace of its own (or cannot tell);" \
-    "refusing to start Wine" >&2
+# The machine's own namespace, where it can be read, or any with a way out (a
+# default route; a lab's host namespace and unshare -n have none).
+if [ "$(readlink /proc/self/ns/net)" = "$(readlink /proc/1/ns/net 2>/dev/null)" ] ||
+  [ -n "$(ip -4 route show default)" ] || [ -n "$(ip -6 route show default)" ]; then
+  echo "wine-here.sh: not inside a network namespace of its own; refusing to start Wine" >&2
   exit 1
 fi
 
