@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: unit, GUI (under Xvfb),
 # end-to-end in private network namespaces; then the core's tests again under
-# AddressSanitizer+UndefinedBehaviorSanitizer and ThreadSanitizer; last, each
-# fuzz target briefly.
+# AddressSanitizer+UndefinedBehaviorSanitizer and ThreadSanitizer; each fuzz
+# target briefly; last, the Windows cross-build's tests under Wine.
 # Namespace tests need root; without it they are reported as skipped.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -37,5 +37,11 @@ build_and_test build-tsan core -DCMAKE_BUILD_TYPE=Debug -DVELARION_GUI=OFF -DVEL
 
 section "fuzz targets, 20 s each (see fuzz/README.md for longer runs)"
 tools/fuzz.sh all 20
+
+# After every Linux section: its first run installs the cross-compiler and Wine
+# and builds googletest for Windows, and a failure here never hides a Linux result.
+section "Windows: cross-build, the core's unit tests and velarion-scan.exe under Wine"
+tools/windows/build.sh
+tools/windows/test.sh build-test/velarion-scan
 
 section "done"

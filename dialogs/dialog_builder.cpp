@@ -20,9 +20,9 @@ namespace {
 // and Escape reach them.
 wxWindowID WindowIdOf(int template_id) {
   switch (template_id) {
-    case IDOK:
+    case IDC_OK:
       return wxID_OK;
-    case IDCANCEL:
+    case IDC_CANCEL:
       return wxID_CANCEL;
     case kStaticId:
       return wxID_STATIC;

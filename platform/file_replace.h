@@ -28,6 +28,10 @@ enum class FileAccess {
 // readable by others. For files at paths the user chose and for secrets. The new
 // file has access's permissions, not the old file's. Returns 0 or the system's
 // error number of the step that failed; any old file is then left untouched.
+// On Windows a secret is stored protected for the current user (the Data
+// Protection API; ReadPrivateFile gives the bytes back), and a reader that holds
+// the old file open delays the rename for up to about two seconds before the save
+// counts as failed.
 int SaveFileAtomically(const std::string& path, std::span<const unsigned char> bytes,
                        FileAccess access);
 

@@ -4,9 +4,10 @@
 
 namespace platform {
 
-// A lock that at most one process of the user holds under a name at a time. The
-// operating system releases it when its holder ends, also when the holder dies,
-// so a lock left by a crashed copy counts as free.
+// A lock that at most one process of the user holds under a name at a time (a
+// lock file on Linux, a named mutex of the session on Windows). The operating
+// system releases it when its holder ends, also when the holder dies, so a lock
+// left by a crashed copy counts as free.
 class InstanceLock {
  public:
   InstanceLock() = default;
@@ -28,7 +29,11 @@ class InstanceLock {
   const std::string& Problem() const { return m_problem; }
 
  private:
+#if defined(_WIN32)
+  void* m_mutex = nullptr;  // the named mutex's handle while held
+#else
   int m_fd = -1;
+#endif
   std::string m_problem;
 };
 

@@ -18,12 +18,17 @@ class InterruptSignals {
   InterruptSignals& operator=(const InterruptSignals&) = delete;
 
  private:
+#if defined(_WIN32)
+  // The console's control handler, on a thread the system starts for it, calls
+  // on_interrupt: Ctrl+C and Ctrl+Break, or the console window closing.
+#else
   void Watch();
 
   std::function<void()> m_on_interrupt;
   int m_signals = -1;  // signalfd of SIGINT and SIGTERM
   int m_stop = -1;     // eventfd that ends the watcher
   std::thread m_watcher;
+#endif
 };
 
 }  // namespace platform

@@ -11,8 +11,13 @@
 // receives on it is allowed. Ports are in host byte order.
 namespace platform {
 
+#if defined(_WIN32)
+using SocketHandle = std::uintptr_t;  // a Winsock SOCKET
+inline constexpr SocketHandle kInvalidSocket = ~SocketHandle{0};
+#else
 using SocketHandle = int;
 inline constexpr SocketHandle kInvalidSocket = -1;
+#endif
 
 // The result of a wait on a socket.
 enum class WaitOutcome {
@@ -56,6 +61,8 @@ bool BindToInterfacePort(SocketHandle socket, Ipv4Address interface_address, std
 int SendDatagram(SocketHandle socket, std::span<const std::uint8_t> data, Ipv4Address to,
                  std::uint16_t port);
 // As SendDatagram, with from as the source address (for sockets bound to the any-address).
+// On Windows the socket must be bound to from, as BindToInterfacePort binds it;
+// otherwise nothing is sent and the result is -1.
 int SendDatagramFrom(SocketHandle socket, std::span<const std::uint8_t> data, Ipv4Address from,
                      Ipv4Address to, std::uint16_t port);
 

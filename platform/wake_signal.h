@@ -5,7 +5,8 @@
 namespace platform {
 
 // A signal that socket waits can watch beside their socket (an eventfd on
-// Linux). Once raised it stays raised, and every wait that watches it ends at
+// Linux; on Windows a UDP socket on the loopback address that a datagram to
+// itself makes readable). Once raised it stays raised, and every wait that watches it ends at
 // once, as if its time-out had passed. Any thread may raise it.
 class WakeSignal {
  public:

@@ -39,8 +39,8 @@ constexpr ControlTemplate kMainControls[] = {
 };
 
 constexpr ControlTemplate kIpAddressConfigurationControls[] = {
-    {IDOK, K::DefaultPushButton, "Assign", 54, 157, 50, 14},
-    {IDCANCEL, K::PushButton, "Cancel", 108, 157, 50, 14},
+    {IDC_OK, K::DefaultPushButton, "Assign", 54, 157, 50, 14},
+    {IDC_CANCEL, K::PushButton, "Cancel", 108, 157, 50, 14},
     {IDC_CAMERA_IDENTITY, K::Label, "", 7, 7, 200, 8},
     {IDC_ENABLE_DHCP, K::RadioButton, "Enable DHCP", 7, 25, 57, 10},
     {IDC_STATIC_IP_ADDRESS, K::RadioButton, "Static IP Address", 7, 41, 71, 10},
@@ -57,8 +57,8 @@ constexpr ControlTemplate kIpAddressConfigurationControls[] = {
 };
 
 constexpr ControlTemplate kBatchIpAddressControls[] = {
-    {IDOK, K::DefaultPushButton, "Assign", 54, 143, 50, 14},
-    {IDCANCEL, K::PushButton, "Cancel", 108, 143, 50, 14},
+    {IDC_OK, K::DefaultPushButton, "Assign", 54, 143, 50, 14},
+    {IDC_CANCEL, K::PushButton, "Cancel", 108, 143, 50, 14},
     {IDC_BATCH_CAMERA_COUNT, K::Label, "XXX checked cameras will be readdressed.", 7, 9, 200, 8},
     {kStaticId, K::Label, "Addresses already used by cameras in the list are skipped.", 7, 23, 200,
      8},
@@ -75,7 +75,7 @@ constexpr ControlTemplate kBatchIpAddressControls[] = {
 };
 
 constexpr ControlTemplate kFirmwareUpgradeControls[] = {
-    {IDCANCEL, K::PushButton, "Cancel", 62, 100, 50, 14},
+    {IDC_CANCEL, K::PushButton, "Cancel", 62, 100, 50, 14},
     {kStaticId, K::GroupBox, "", 6, 3, 161, 48},
     {IDC_ELAPSED_TIME, K::Label, "XX : XX : XX", 61, 77, 41, 8},
     {kStaticId, K::Label, "Elapsed Time :", 11, 77, 49, 8},
@@ -88,7 +88,7 @@ constexpr ControlTemplate kFirmwareUpgradeControls[] = {
 };
 
 constexpr ControlTemplate kSearchControls[] = {
-    {IDOK, K::PushButton, "Done", 62, 57, 50, 14},
+    {IDC_OK, K::PushButton, "Done", 62, 57, 50, 14},
     {kStaticId, K::GroupBox, "", 6, 3, 161, 48},
     {IDC_PROGRESS, K::ProgressBar, "", 10, 32, 153, 8},
     {IDC_PERCENT, K::RightLabel, "XXX %", 138, 17, 25, 8},
@@ -101,8 +101,8 @@ constexpr ControlTemplate kCameraLoginControls[] = {
     {kStaticId, K::Label, "Password", 7, 29, 46, 8},
     {IDC_PASSWORD, K::PasswordEdit, "", 55, 26, 124, 14},
     {IDC_REMEMBER, K::CheckBox, "Remember on this computer", 55, 44, 124, 12},
-    {IDOK, K::DefaultPushButton, "OK", 75, 64, 50, 14},
-    {IDCANCEL, K::PushButton, "Cancel", 129, 64, 50, 14},
+    {IDC_OK, K::DefaultPushButton, "OK", 75, 64, 50, 14},
+    {IDC_CANCEL, K::PushButton, "Cancel", 129, 64, 50, 14},
 };
 
 constexpr DialogTemplate kTemplates[] = {

@@ -1,9 +1,10 @@
 #pragma once
 
 // Control ids of the dialog templates. The standard commands keep the values the
-// templates give them: 1 is the OK (default) command, 2 Cancel.
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
+// templates give them: 1 is the OK (default) command, 2 Cancel (named apart from
+// Windows' own IDOK and IDCANCEL macros, which would replace these names).
+inline constexpr int IDC_OK = 1;
+inline constexpr int IDC_CANCEL = 2;
 
 // Main window
 inline constexpr int IDC_SELECT_ALL = 1000;
