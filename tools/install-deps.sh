@@ -13,6 +13,8 @@ PACKAGES=(
   python3
   clang-format
   clang libclang-rt-dev llvm
+  # Real discovery neighbours of the end-to-end lab test; they run only in the lab's namespaces.
+  wsdd gupnp-tools
 )
 
 missing=()
@@ -28,4 +30,9 @@ as_root=()
 [ "$(id -u)" -ne 0 ] && as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -qq
+# wsdd comes as a service: where systemd runs, it is masked before it is
+# installed, so that it never starts on this machine's own interfaces.
+if [[ " ${missing[*]} " == *" wsdd "* ]] && [ -d /run/systemd/system ]; then
+  "${as_root[@]}" systemctl mask wsdd.service
+fi
 "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -3,7 +3,6 @@ site: random reply delays, announcements, the pages its replies point to,
 matching a search as devices do, and other clients' requests told apart from
 the program's. Run with the others (see test_camera_sim.py)."""
 
-import base64
 import json
 import socket
 import subprocess
@@ -172,7 +171,7 @@ class LikeRealDevicesTest(unittest.TestCase):
                 sent = time.monotonic()
                 for _ in range(count):
                     sock.sendto(request, (self.gate["address"], port))
-                got, arrivals = [], []
+                arrivals = []
 
                 def done(received):
                     arrivals.extend(time.monotonic() - sent for _ in received[len(arrivals):])
