@@ -46,6 +46,7 @@ KEPT_REFUSALS = 50
 # the answers of a whole site do not arrive at once: up to the M-SEARCH's MX
 # (SSDP) or the application's maximum delay (WS-Discovery, 500 ms).
 WSD_MAX_DELAY = 0.5
+IP_PKTINFO = 8  # Linux; the socket module of Python 3.11 lacks the name
 
 
 def _is_port(value):
@@ -128,7 +129,8 @@ def check_options(options):
 
 
 class DatagramPort:
-    """A camera's UDP socket in the event loop; hands each datagram on."""
+    """A camera's UDP socket in the event loop; hands each datagram on, with
+    whether it was sent to a multicast group."""
 
     def __init__(self, loop, sock, receive):
         self.sock = sock
@@ -138,12 +140,15 @@ class DatagramPort:
     def on_readable(self):
         for _ in range(64):
             try:
-                data, source = self.sock.recvfrom(65536)
+                data, ancillary, _, source = self.sock.recvmsg(65536, 64)
             except (BlockingIOError, InterruptedError):
                 return
             except OSError:
                 return
-            self.receive(data, source)
+            to_group = any(level == socket.IPPROTO_IP and kind == IP_PKTINFO
+                           and socket.inet_ntoa(value[8:12]).startswith("239.")
+                           for level, kind, value in ancillary)
+            self.receive(data, source, to_group)
 
 
 class Camera:
@@ -292,6 +297,7 @@ class Camera:
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_BINDTODEVICE, DEVICE.encode())
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+        sock.setsockopt(socket.IPPROTO_IP, IP_PKTINFO, 1)
         sock.bind(("0.0.0.0", port))
         if group:
             membership = struct.pack("4s4si", socket.inet_aton(group), bytes(4), self.ifindex)
@@ -368,10 +374,11 @@ class Camera:
             sock.close()
         self.sockets = {}
 
-    def _reply(self, protocol, data, destination, max_delay):
-        """Sends a reply to a multicast search after a random delay of up to
-        max_delay seconds, or at once without reply_delays."""
-        if not self.options["reply_delays"] or max_delay <= 0:
+    def _reply(self, protocol, data, destination, to_group, max_delay):
+        """Sends a reply to a search. One sent to the multicast group waits a
+        random time of up to max_delay seconds, unless reply_delays is off;
+        one sent to the camera alone is answered at once, as devices do."""
+        if not to_group or not self.options["reply_delays"] or max_delay <= 0:
             self._send(protocol, data, destination)
             return
 
@@ -411,7 +418,7 @@ class Camera:
 
     # --- vendor protocol ------------------------------------------------------
 
-    def on_vendor(self, data, source):
+    def on_vendor(self, data, source, _to_group):
         if vendor.addressed_to(data, self.mac):
             self.datagrams.append(data)
         parsed = vendor.parse(data)
@@ -455,7 +462,7 @@ class Camera:
         self.message_number += 1
         return self.message_number
 
-    def on_ws_discovery(self, data, source):
+    def on_ws_discovery(self, data, source, to_group):
         text = data.decode("utf-8", "replace")
         if ws_discovery.body_child(text) != "Probe":
             self.counts["ws_discovery"]["other"] += 1
@@ -477,14 +484,14 @@ class Camera:
             size=OVERSIZE_BYTES if fault == "oversize" else 0).encode("utf-8")
         if fault == "malformed":
             reply = reply[:len(reply) // 2]
-        self._reply("ws_discovery", reply, source, WSD_MAX_DELAY)
+        self._reply("ws_discovery", reply, source, to_group, WSD_MAX_DELAY)
 
     # --- SSDP -------------------------------------------------------------------
 
     def _location(self):
         return ssdp.location(self.address, self.reported_port)
 
-    def on_ssdp(self, data, source):
+    def on_ssdp(self, data, source, to_group):
         text = data.decode("utf-8", "replace")
         target = ssdp.search_target(text)
         if target is None:
@@ -507,7 +514,7 @@ class Camera:
                                          target=answered).encode("utf-8")
             if fault == "malformed":
                 reply = reply[:len(reply) // 2]
-            self._reply("ssdp", reply, source, ssdp.max_wait(text))
+            self._reply("ssdp", reply, source, to_group, ssdp.max_wait(text))
 
     # --- announcements ------------------------------------------------------------
 

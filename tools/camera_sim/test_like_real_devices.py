@@ -162,25 +162,33 @@ class LikeRealDevicesTest(unittest.TestCase):
         self.assertEqual(header(answers[0], "LOCATION"),
                          f"http://{self.gate['address']}/tvdevicedesc.xml")
 
-    def test_replies_to_searches_wait_a_random_time_within_the_allowed_delay(self):
+    def test_replies_to_multicast_searches_wait_a_random_time_within_the_allowed_delay(self):
         sim_client.checked({"op": "set", "camera": 0, "options": {"reply_delays": True}})
         count = 12
+        gate = self.gate["address"]
         for port, request, most in ((1900, msearch("upnp:rootdevice", mx=1), 1.0),
                                     (3702, PROBE, 0.5)):
-            with self.subTest(port=port), udp_socket(port, host_address()) as sock:
-                sent = time.monotonic()
-                for _ in range(count):
-                    sock.sendto(request, (self.gate["address"], port))
-                arrivals = []
+            for to, delayed in (("239.255.255.250", True), (gate, False)):
+                with self.subTest(port=port, to=to), udp_socket(port, host_address()) as sock:
+                    sent = time.monotonic()
+                    for _ in range(count):
+                        sock.sendto(request, (to, port))
+                    arrivals = []
 
-                def done(received):
-                    arrivals.extend(time.monotonic() - sent for _ in received[len(arrivals):])
-                    return len(received) >= count
-                got = receive_until(sock, done, deadline=most + 2)
-                self.assertEqual(len(got), count)
-                self.assertLess(max(arrivals), most + 0.2)
-                self.assertGreater(max(arrivals) - min(arrivals), most / 4,
-                                   "the replies did not spread over the delay")
+                    def done(received):
+                        arrivals.extend(time.monotonic() - sent for data, source, _ in
+                                        received[len(arrivals):])
+                        return sum(source[0] == gate for _, source, _ in received) >= count
+                    got = receive_until(sock, done, deadline=most + 2)
+                    from_gate = [at for at, (_, source, _) in zip(arrivals, got)
+                                 if source[0] == gate]
+                    self.assertEqual(len(from_gate), count)
+                    self.assertLess(max(from_gate), most + 0.2)
+                    if delayed:
+                        self.assertGreater(max(from_gate) - min(from_gate), most / 4,
+                                           "the replies did not spread over the delay")
+                    else:
+                        self.assertLess(max(from_gate), 0.2, "a search sent to the camera alone")
 
     def test_other_clients_requests_are_answered_and_counted_apart(self):
         mover = self.cameras[2]  # its namespace stands in for another client on the link
