@@ -73,21 +73,20 @@ class Neighbours:
     """wsdd and gupnp-network-light, each in its own peer namespace of the lab."""
 
     def __init__(self, folder, peers):
-        (self.wsdd_netns, self.wsdd_address), (self.light_netns, _) = peers[:2]
-        self.folder = folder
+        (wsdd_netns, _), (light_netns, _) = peers[:2]
         self.processes = []
         self.log = open(os.path.join(folder, "neighbours.log"), "wb")
-        self.start(in_namespace(self.wsdd_netns, ["wsdd", "-i", "eth0", "-4", "--discovery",
+        self.start(in_namespace(wsdd_netns, ["wsdd", "-i", "eth0", "-4", "--discovery",
                                                   "--hostname", "NEIGHBOUR", "--verbose"]))
         read_end, write_end = os.pipe()
-        self.start(in_namespace(self.light_netns, [
+        self.start(in_namespace(light_netns, [
             "Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten",
             "tcp"]), pass_fds=[write_end])
         os.close(write_end)
         with os.fdopen(read_end) as display:
-            self.display = ":" + display.readline().strip()
-        self.start(in_namespace(self.light_netns, [
-            "env", f"DISPLAY={self.display}", f"XDG_RUNTIME_DIR={folder}",
+            screen = ":" + display.readline().strip()
+        self.start(in_namespace(light_netns, [
+            "env", f"DISPLAY={screen}", f"XDG_RUNTIME_DIR={folder}",
             f"XDG_CONFIG_HOME={folder}", "gupnp-network-light"]))
 
     def start(self, command, **options):
