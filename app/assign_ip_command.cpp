@@ -10,6 +10,7 @@
 #include "dialogs/ip_address_configuration_dlg.h"
 #include "discovery/vendor_broadcast.h"
 #include "platform/ipv4.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
@@ -82,10 +83,28 @@ void CVelarionDlg::AssignIp() {
   // its row is gone before this status arrives.
   const std::int32_t id = m_selected_id;
   PostCameraNotify(CAMERA_STATUS_WAITING, id);
-  AssignIpToCamera(id, chosen);
+  if (AssignIpToCamera(id, chosen) == AssignIpOutcome::LoginRefused) {
+    OfferCameraLogin(1);
+  }
 }
 
-bool CVelarionDlg::AssignIpToCamera(std::int32_t id, const NewNetworkSettings& settings) {
+void CVelarionDlg::OfferCameraLogin(std::size_t count) {
+  const wxString what =
+      count == 1 ? wxString(
+                       "The camera refused the user name and password: its settings were not "
+                       "changed.")
+                 : wxString::Format(
+                       "%zu cameras refused the user name and password: their "
+                       "settings were not changed.",
+                       count);
+  if (ShowMessageBox(what + "\n\nEnter the camera login now?", wxYES_NO | wxICON_WARNING) ==
+      wxYES) {
+    ChangeCameraLogin();
+  }
+}
+
+AssignIpOutcome CVelarionDlg::AssignIpToCamera(std::int32_t id,
+                                               const NewNetworkSettings& settings) {
   CameraInfo camera;
   std::int32_t online = 0;
   bool shared_address = false;
@@ -94,7 +113,7 @@ bool CVelarionDlg::AssignIpToCamera(std::int32_t id, const NewNetworkSettings& s
     CameraTableLock lock(*m_searcher);
     const MySearchResult* record = FindCamera(lock, id);
     if (record == nullptr) {
-      return false;
+      return AssignIpOutcome::Failed;
     }
     camera = record->Info;
     online = record->Online;
@@ -121,28 +140,37 @@ bool CVelarionDlg::AssignIpToCamera(std::int32_t id, const NewNetworkSettings& s
   // changed by the broadcast, which names it by its MAC.
   if (online == 1 && !shared_address) {
     StartSetNetwork(job);
-    WaitForWorkerKeepingWindowAlive(*this, job.Stopped);
+    m_waiting_for_worker = true;
+    // The camera's address in the information panel holds the keys meanwhile.
+    WaitForWorkerKeepingWindowAlive(*this, *FindWindow(IDC_IP), job.Stopped);
+    m_waiting_for_worker = false;
     StopSetNetwork(job);
     if (job.Result != 1) {
-      return false;  // the worker has posted Fail
+      // The worker has posted Fail; the camera keeps its record and address.
+      return job.LoginRefused ? AssignIpOutcome::LoginRefused : AssignIpOutcome::Failed;
     }
   } else if (!SendSetNetwork(m_searcher, FieldText(camera.MacAddress), settings.DhcpEnable == 1,
                              settings.Ip, settings.NetMask, settings.Gateway, settings.Dns1,
                              settings.Dns2)) {
     // An unreadable MAC or address: nothing was sent and the camera stays as it was.
     PostCameraNotify(CAMERA_STATUS_FAIL, id);
-    return false;
+    return AssignIpOutcome::Failed;
   }
 
   // Applied: the camera's record is replaced by one with the new settings, so
-  // that its row, the panel and a new information worker follow it.
-  SetFieldText(camera.IpAddress, settings.Ip);
+  // that its row, the panel and a new information worker follow it. A camera
+  // switched to DHCP stays where it is reached until the probes find it at the
+  // address its DHCP server gives it: the dialog's fields are not its address
+  // (0.0.0.0 when its settings were never read).
   camera.DhcpEnable = settings.DhcpEnable;
-  SetFieldText(camera.NetIp, settings.Ip);
-  SetFieldText(camera.NetMask, settings.NetMask);
-  SetFieldText(camera.Gateway, settings.Gateway);
-  SetFieldText(camera.DnsIp1, settings.Dns1);
-  SetFieldText(camera.DnsIp2, settings.Dns2);
+  if (settings.DhcpEnable != 1) {
+    SetFieldText(camera.IpAddress, settings.Ip);
+    SetFieldText(camera.NetIp, settings.Ip);
+    SetFieldText(camera.NetMask, settings.NetMask);
+    SetFieldText(camera.Gateway, settings.Gateway);
+    SetFieldText(camera.DnsIp1, settings.Dns1);
+    SetFieldText(camera.DnsIp2, settings.Dns2);
+  }
   std::int32_t new_id = 0;
   {
     CameraTableLock lock(*m_searcher);
@@ -158,5 +186,5 @@ bool CVelarionDlg::AssignIpToCamera(std::int32_t id, const NewNetworkSettings& s
     m_reprobe_timer.StartOnce(kReprobeStartMs);
     m_reprobe_end_timer.StartOnce(kReprobeLengthMs);
   }
-  return true;
+  return AssignIpOutcome::Applied;
 }

@@ -70,21 +70,29 @@ void CVelarionDlg::AssignIpToCheckedCameras() {
   settings.Gateway = platform::FormatIpv4(dialog.GatewayValue);
   settings.Dns1 = platform::FormatIpv4(dialog.Dns1Value);
   settings.Dns2 = platform::FormatIpv4(dialog.Dns2Value);
-  for (std::size_t i = 0; i < ids.size(); ++i) {
+  std::size_t login_refused = 0;
+  std::size_t next = 0;
+  for (; next < ids.size(); ++next) {
     // The wait for a camera keeps notifications queued: the ones so far are
     // handled first, so that the rows show how far the batch has come.
     wxTheApp->ProcessPendingEvents();
     if (m_close_requested) {
-      PostCameraNotify(CAMERA_STATUS_FAIL, ids[i]);
-      continue;
+      break;
     }
     // A camera that fails keeps its planned address unused: the others get
     // the addresses the dialog showed them.
-    settings.Ip = platform::FormatIpv4(dialog.Addresses[i]);
-    AssignIpToCamera(ids[i], settings);
+    settings.Ip = platform::FormatIpv4(dialog.Addresses[next]);
+    if (AssignIpToCamera(ids[next], settings) == AssignIpOutcome::LoginRefused) {
+      ++login_refused;
+    }
   }
+  // Closing the window stopped the batch: the cameras not tried say so.
+  ShowNotSent({ids.begin() + static_cast<std::ptrdiff_t>(next), ids.end()});
   // The readdressed cameras' new rows come unchecked, while the rows of those
   // that failed stay checked: the buttons follow.
   wxTheApp->ProcessPendingEvents();
   UpdateButtonStates();
+  if (login_refused > 0 && !m_close_requested) {
+    OfferCameraLogin(login_refused);
+  }
 }

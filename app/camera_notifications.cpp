@@ -8,6 +8,7 @@
 #include <iterator>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/camera_list_columns.h"
@@ -23,13 +24,16 @@ namespace {
 
 // The statuses of Assign IP and Firmware Upgrade, by code from CAMERA_STATUS_WAITING.
 constexpr const char* kCommandStatusTexts[] = {"Waiting", "Processing", "Done", "Fail"};
+// A camera that a stopped command never tried: nothing was sent, nothing failed.
+constexpr const char* kNotSentText = "Not sent";
 // Shown while a row's camera shares its address with other cameras and no
 // command status is shown; short enough for the Status column. Otherwise the
 // column says what keeps the camera's web interface from being used, if anything.
 constexpr const char* kAddressConflictText = "IP conflict";
 
 bool IsCommandStatus(const wxString& text) {
-  return std::any_of(std::begin(kCommandStatusTexts), std::end(kCommandStatusTexts),
+  return text == kNotSentText ||
+         std::any_of(std::begin(kCommandStatusTexts), std::end(kCommandStatusTexts),
                      [&](const char* status) { return text == status; });
 }
 
@@ -59,6 +63,19 @@ void CVelarionDlg::SetPanelText(int control_id, std::string_view text) {
 
 void CVelarionDlg::SetRowStatus(long row, const char* status) {
   SetCell(row, kStatusColumn, status);
+}
+
+void CVelarionDlg::ShowNotSent(std::vector<std::int32_t> ids) {
+  if (ids.empty()) {
+    return;
+  }
+  CallAfter([this, ids = std::move(ids)] {
+    for (std::int32_t id : ids) {
+      if (long row = FindRowById(id); row != -1) {
+        SetRowStatus(row, kNotSentText);
+      }
+    }
+  });
 }
 
 void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
@@ -180,12 +197,28 @@ void CVelarionDlg::ShowRowStatuses() {
                       : word != words.end()    ? word->second
                                                : "");
   }
-  ShowPreviewNotice(words);
+  auto word = words.find(m_selected_id);
+  ShowPreviewOf(m_selected_id, conflicting.contains(m_selected_id),
+                word != words.end() ? word->second : "");
 }
 
-void CVelarionDlg::ShowPreviewNotice(const std::unordered_map<std::int32_t, const char*>& words) {
-  auto word = words.find(m_selected_id);
-  m_preview->SetNotice(word != words.end() ? word->second : "");
+void CVelarionDlg::ShowPreviewOf(std::int32_t id, bool shared_address, const char* word) {
+  // Any of the devices at a shared address may answer the snapshot request:
+  // the preview shows no picture rather than perhaps another camera's.
+  if (shared_address && m_snapshot.Started.IsSet()) {
+    StopSnapshot(m_snapshot);
+    m_preview->ClearPicture();
+    Refresh();
+  } else if (!shared_address && id != 0 && !m_snapshot.Started.IsSet()) {
+    CameraInfo info;
+    if (CopyCamera(id, info)) {
+      m_snapshot.CameraId = id;
+      std::memcpy(m_snapshot.Address, info.IpAddress, sizeof m_snapshot.Address);
+      m_snapshot.WebPort = info.WebPort;
+      StartSnapshot(m_snapshot);
+    }
+  }
+  m_preview->SetNotice(shared_address ? kAddressConflictText : word);
 }
 
 void CVelarionDlg::ShowSelectedCamera(std::int32_t id) {
@@ -203,18 +236,16 @@ void CVelarionDlg::ShowSelectedCamera(std::int32_t id) {
   StopSnapshot(m_snapshot);
   m_preview->ClearPicture();
   Refresh();
-  m_snapshot.CameraId = id;
-  std::memcpy(m_snapshot.Address, info.IpAddress, sizeof m_snapshot.Address);
-  m_snapshot.WebPort = info.WebPort;
-  StartSnapshot(m_snapshot);
   const char* word = "";
+  bool shared_address = false;
   {
     CameraTableLock lock(*m_searcher);
     if (const MySearchResult* record = FindCamera(lock, id)) {
       word = CameraStatusWord(ReadCameraStatusFacts(lock, *record));
+      shared_address = IsAddressShared(lock, *record);
     }
   }
-  m_preview->SetNotice(word);
+  ShowPreviewOf(id, shared_address, word);
 }
 
 void CVelarionDlg::ClearCameraPanel() {
@@ -230,9 +261,8 @@ void CVelarionDlg::ClearCameraPanel() {
 }
 
 void CVelarionDlg::OpenSelectedCameraHomePage() {
-  CameraInfo info;
-  if (m_selected_id != 0 && CopyCamera(m_selected_id, info)) {
-    OpenHomePages({info});
+  if (m_selected_id != 0) {
+    OpenHomePages({m_selected_id});
   }
 }
 

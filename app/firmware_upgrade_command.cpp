@@ -4,7 +4,9 @@
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/velarion_dlg.h"
 #include "dialogs/firmware_upgrade_dlg.h"
@@ -32,6 +34,16 @@ void CVelarionDlg::FirmwareUpgrade() {
     ShowMessageBox(wxString::FromUTF8(*problem), wxOK | wxICON_ERROR);
     return;
   }
+  std::vector<std::int32_t> chosen = CheckedOrSelectedIds();
+  // Any of the devices at a shared address may take an upload sent to it: such
+  // cameras are left out and keep their "IP conflict".
+  const std::vector<std::int32_t> shared = CamerasSharingAnAddress(chosen);
+  if (!shared.empty() && !AgreeToLeaveOutSharedAddresses(shared.size(), chosen.size())) {
+    return;
+  }
+  std::erase_if(chosen, [&](std::int32_t id) {
+    return std::find(shared.begin(), shared.end(), id) != shared.end();
+  });
   if (ShowMessageBox("IP Camera will upgrade firmware, are you sure?",
                      wxOK | wxCANCEL | wxICON_QUESTION) != wxOK) {
     return;
@@ -47,11 +59,10 @@ void CVelarionDlg::FirmwareUpgrade() {
   job.Names.clear();
   std::memset(job.FilePath, 0, sizeof job.FilePath);
   path->copy(job.FilePath, sizeof job.FilePath - 1);
-
-  auto add_camera = [&](std::int32_t id) {
+  for (std::int32_t id : chosen) {
     CameraInfo info;
     if (!CopyCamera(id, info)) {
-      return;  // left the table since its row was read: nothing to upgrade
+      continue;  // left the table since its row was read: nothing to upgrade
     }
     std::string_view name = FieldText(info.Name);
     job.CameraIds.push_back(id);
@@ -59,16 +70,6 @@ void CVelarionDlg::FirmwareUpgrade() {
     job.WebPorts.push_back(info.WebPort);
     job.Names.emplace_back(name.empty() ? FieldText(info.IpAddress) : name);
     PostCameraNotify(CAMERA_STATUS_WAITING, id);
-  };
-  bool any_checked = false;
-  for (long row = 0; row < m_camera_list->GetItemCount(); ++row) {
-    if (m_camera_list->IsItemChecked(row)) {
-      any_checked = true;
-      add_camera(static_cast<std::int32_t>(m_camera_list->GetItemData(row)));
-    }
-  }
-  if (!any_checked && m_selected_id != 0) {
-    add_camera(m_selected_id);
   }
 
   CFirmwareUpgradeDlg progress;
@@ -77,4 +78,47 @@ void CVelarionDlg::FirmwareUpgrade() {
   progress.ShowModal();
   StopFirmwareUpgrade(job);
   CurrentFirmwareDialog = nullptr;
+  // Cancelled: the cameras after the one being uploaded were sent nothing.
+  ShowNotSent(
+      {job.CameraIds.begin() + static_cast<std::ptrdiff_t>(job.FirstNotSent), job.CameraIds.end()});
+}
+
+std::vector<std::int32_t> CVelarionDlg::CheckedOrSelectedIds() const {
+  std::vector<std::int32_t> ids;
+  for (long row = 0; row < m_camera_list->GetItemCount(); ++row) {
+    if (m_camera_list->IsItemChecked(row)) {
+      ids.push_back(static_cast<std::int32_t>(m_camera_list->GetItemData(row)));
+    }
+  }
+  if (ids.empty() && m_selected_id != 0) {
+    ids.push_back(m_selected_id);
+  }
+  return ids;
+}
+
+std::vector<std::int32_t> CVelarionDlg::CamerasSharingAnAddress(
+    const std::vector<std::int32_t>& ids) {
+  std::vector<std::int32_t> shared;
+  CameraTableLock lock(*m_searcher);
+  for (std::int32_t id : ids) {
+    if (const MySearchResult* record = FindCamera(lock, id);
+        record != nullptr && IsAddressShared(lock, *record)) {
+      shared.push_back(id);
+    }
+  }
+  return shared;
+}
+
+bool CVelarionDlg::AgreeToLeaveOutSharedAddresses(std::size_t shared, std::size_t chosen) {
+  const wxString why = wxString::Format(
+      "%zu of the %zu chosen cameras share their IP address with other cameras, so an upload "
+      "to that address could reach another camera. They are left out: give each its own "
+      "address first (Assign IP reaches it by broadcast).",
+      shared, chosen);
+  if (shared == chosen) {
+    ShowMessageBox(why, wxOK | wxICON_WARNING);
+    return false;
+  }
+  return ShowMessageBox(why + wxString::Format("\n\nUpgrade the other %zu?", chosen - shared),
+                        wxOK | wxCANCEL | wxICON_WARNING) == wxOK;
 }

@@ -7,12 +7,13 @@
 
 #include <cstdlib>
 
+#include "discovery/camera_address.h"
 #include "platform/ipv4.h"
 
 std::optional<std::string> CameraHomePageUrl(const CameraInfo& info) {
   std::optional<platform::Ipv4Address> address =
       platform::ParseIpv4(std::string(FieldText(info.IpAddress)));
-  if (!address) {
+  if (!address || !IsCameraAddress(FieldText(info.IpAddress))) {
     return std::nullopt;
   }
   std::string url = "http://";

@@ -7,7 +7,8 @@
 
 // The camera's web page: "http://<address>" for web port 80, else
 // "http://<address>:<port>". Built only from a well-formed dotted address and the
-// port number; nothing for an address that is not one.
+// port number; nothing for an address that is not one, or not one a camera can
+// have (IsCameraAddress).
 std::optional<std::string> CameraHomePageUrl(const CameraInfo& info);
 
 // Opens a page in the desktop's web browser, without a shell. The environment

@@ -4,6 +4,7 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "app/device_text.h"
 #include "app/home_page.h"
 #include "app/velarion_dlg.h"
 #include "dialogs/search_dlg.h"
@@ -65,30 +66,43 @@ void CVelarionDlg::OnSearch(wxCommandEvent&) {
 }
 
 void CVelarionDlg::OnHomePage(wxCommandEvent&) {
-  std::vector<CameraInfo> cameras;
-  CameraInfo info;
-  bool any_checked = false;
-  for (long row = 0; row < m_camera_list->GetItemCount(); ++row) {
-    if (!m_camera_list->IsItemChecked(row)) {
-      continue;
-    }
-    any_checked = true;
-    if (CopyCamera(static_cast<std::int32_t>(m_camera_list->GetItemData(row)), info)) {
-      cameras.push_back(info);
-    }
-  }
-  if (!any_checked && m_selected_id != 0 && CopyCamera(m_selected_id, info)) {
-    cameras.push_back(info);
-  }
-  OpenHomePages(cameras);
+  OpenHomePages(CheckedOrSelectedIds());
 }
 
-void CVelarionDlg::OpenHomePages(const std::vector<CameraInfo>& cameras) {
+void CVelarionDlg::OpenHomePages(const std::vector<std::int32_t>& ids) {
+  // A page at an address that other cameras share may be another camera's; one
+  // at an address no camera can have would be this PC's or nobody's.
+  std::vector<std::string> urls;
+  wxString not_opened;
+  {
+    CameraTableLock lock(*m_searcher);
+    for (std::int32_t id : ids) {
+      const MySearchResult* record = FindCamera(lock, id);
+      if (record == nullptr) {
+        continue;
+      }
+      const std::string_view address = FieldText(record->Info.IpAddress);
+      const std::string_view name = FieldText(record->Info.Name);
+      const wxString camera =
+          DeviceText(name.empty() ? address : name) + " (" + DeviceText(address) + ")";
+      if (IsAddressShared(lock, *record)) {
+        not_opened += "\n" + camera + ": other cameras answer at the same address";
+      } else if (std::optional<std::string> url = CameraHomePageUrl(record->Info)) {
+        urls.push_back(*url);
+      } else {
+        not_opened += "\n" + camera + ": no camera can be reached at this address";
+      }
+    }
+  }
+  if (!not_opened.empty()) {
+    ShowMessageBox("These camera pages were not opened:\n" + not_opened +
+                       "\n\nGive each camera an address of its own with Assign IP first.",
+                   wxOK | wxICON_WARNING);
+  }
   std::vector<std::string> unopened;
-  for (const CameraInfo& camera : cameras) {
-    std::optional<std::string> url = CameraHomePageUrl(camera);
-    if (url && !OpenHomePageUrl(*url)) {
-      unopened.push_back(*url);
+  for (const std::string& url : urls) {
+    if (!OpenHomePageUrl(url)) {
+      unopened.push_back(url);
     }
   }
   if (!unopened.empty()) {

@@ -276,6 +276,9 @@ void CVelarionDlg::OnCharHook(wxKeyEvent& event) {
     Close();  // as the close box: the window ends with Cancel
     return;
   }
+  if (m_waiting_for_worker) {
+    return;  // no other command while one waits for its worker
+  }
   if (HandleShortcut(event)) {
     return;
   }

@@ -120,8 +120,10 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   void OnTest(wxCommandEvent& event);
   void SetSearchRunning(bool running);
   void OpenSelectedCameraHomePage();
-  // Opens each camera's page; the addresses no browser took are shown to the user.
-  void OpenHomePages(const std::vector<CameraInfo>& cameras);
+  // Opens the page of each camera of ids; the addresses no browser took are
+  // shown to the user, and so are the cameras whose page is not opened because
+  // their address is shared or is not one a camera can have.
+  void OpenHomePages(const std::vector<std::int32_t>& ids);
 
   // Context menu and keyboard (main_window_menu.cpp)
   void OnListContextMenu(wxContextMenuEvent& event);
@@ -136,12 +138,23 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   void AssignIp();
   // Gives the camera id the settings: over its web interface through the
   // network settings worker, or by the vendor broadcast when it is offline or
-  // its address is shared; then replaces its record with one that carries them.
-  // The caller has posted its Waiting status and no worker runs. True when the
-  // settings were applied; false when they failed or the camera has left.
-  bool AssignIpToCamera(std::int32_t id, const NewNetworkSettings& settings);
+  // its address is shared; then replaces its record with one that carries them
+  // (with DHCP on, one at the address where the camera is reached until the
+  // probes find it at its new one). A camera that refused them keeps its record.
+  // The caller has posted its Waiting status and no worker runs.
+  AssignIpOutcome AssignIpToCamera(std::int32_t id, const NewNetworkSettings& settings);
+  // Tells the user that count cameras refused the user name and password, and
+  // opens Camera login if the user wishes.
+  void OfferCameraLogin(std::size_t count);
   // One firmware file to the checked or the selected cameras (firmware_upgrade_command.cpp).
   void FirmwareUpgrade();
+  // The checked rows' cameras in list order, or else the selected camera.
+  std::vector<std::int32_t> CheckedOrSelectedIds() const;
+  // Those of ids whose records share their address with another camera.
+  std::vector<std::int32_t> CamerasSharingAnAddress(const std::vector<std::int32_t>& ids);
+  // Tells the user that shared of the chosen cameras share an address and are
+  // left out; true when the user goes on with the others.
+  bool AgreeToLeaveOutSharedAddresses(std::size_t shared, std::size_t chosen);
   // The list's cameras, in the order shown, to a CSV file (list_export_command.cpp).
   void ExportList();
   // The cameras' user name and password (camera_login_command.cpp).
@@ -175,13 +188,18 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   void SelectRow(long row);
   void SetPanelText(int control_id, std::string_view text);
   void SetRowStatus(long row, const char* status);
+  // Marks the rows of the cameras that a stopped command never tried "Not
+  // sent", once the notifications already queued have been handled.
+  void ShowNotSent(std::vector<std::int32_t> ids);
   // Shows in the Status column of each row without a command status "IP
   // conflict" for a camera sharing its address, else the camera's status word,
   // once the notifications already queued have been handled; the preview says
   // the selected camera's word.
   void QueueRowStatuses();
   void ShowRowStatuses();
-  void ShowPreviewNotice(const std::unordered_map<std::int32_t, const char*>& words);
+  // The preview of camera id: its pictures and its status word, or no picture
+  // and "IP conflict" while its address is shared.
+  void ShowPreviewOf(std::int32_t id, bool shared_address, const char* word);
   std::int32_t CheckedRowCount() const;
 
   std::array<CMyShadeButtonST*, 8> m_buttons{};
@@ -205,6 +223,8 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   std::atomic<bool> m_search_running{false};
   // The window was asked to close: a batch of commands stops before its next camera.
   bool m_close_requested = false;
+  // Assign IP waits for its worker: the keys start no other command.
+  bool m_waiting_for_worker = false;
   bool m_row_statuses_queued = false;
   wxTimer m_probe_timer;
   wxTimer m_reprobe_timer;

@@ -15,24 +15,26 @@ namespace {
 // Often enough that a repaint is never noticeably late.
 constexpr std::chrono::milliseconds kDispatchInterval(20);
 
-// Disables the window's enabled controls and gives them back as they were. The
-// window itself stays enabled: a disabled top-level window ignores its close box.
+// Disables the window's enabled controls but one, and gives them back as they
+// were. The window itself stays enabled: a disabled top-level window ignores its
+// close box. The one control left, a read-only one, holds the keyboard focus:
+// without a focused control the window would hear no keys at all (Escape).
 class ControlsDisabled {
  public:
-  explicit ControlsDisabled(wxWindow& window) : m_window(window), m_focus(wxWindow::FindFocus()) {
+  ControlsDisabled(wxWindow& window, wxWindow& key_holder)
+      : m_window(window), m_focus(wxWindow::FindFocus()) {
     for (wxWindow* child : window.GetChildren()) {
-      if (child->IsThisEnabled()) {
+      if (child != &key_holder && child->IsThisEnabled()) {
         child->Disable();
         m_disabled.push_back(child);
       }
     }
+    key_holder.SetFocus();
   }
   ~ControlsDisabled() {
     for (wxWindow* child : m_disabled) {
       child->Enable();
     }
-    // Disabling took the keyboard focus away; without it the window would
-    // hear no keys (Escape) until the user clicks into it.
     if (m_focus && m_focus->IsEnabled() && m_focus->IsShownOnScreen()) {
       m_focus->SetFocus();
     } else {
@@ -50,9 +52,10 @@ class ControlsDisabled {
 
 }  // namespace
 
-void WaitForWorkerKeepingWindowAlive(wxWindow& window, const platform::ManualResetEvent& done) {
+void WaitForWorkerKeepingWindowAlive(wxWindow& window, wxWindow& key_holder,
+                                     const platform::ManualResetEvent& done) {
   wxBusyCursor waiting;
-  ControlsDisabled no_input(window);
+  ControlsDisabled no_input(window, key_holder);
   // Outside a running loop (before the main loop starts) a loop of our own
   // dispatches, as wxApp::Yield does.
   std::unique_ptr<wxEventLoopBase> own_loop;

@@ -53,14 +53,23 @@ std::optional<std::size_t> FindContentLength(std::string_view answer) {
   return length;
 }
 
-bool AnswerRefusesLogin(std::string_view answer) {
+std::optional<int> AnswerStatusCode(std::string_view answer) {
   std::string_view status_line = answer.substr(0, answer.find_first_of("\r\n"));
   std::size_t space = status_line.find(' ');
   if (!status_line.starts_with("HTTP/") || space == std::string_view::npos) {
-    return false;
+    return std::nullopt;
   }
   std::string_view status = status_line.substr(space + 1);
-  return status.starts_with("401") && (status.size() == 3 || status[3] == ' ');
+  if (status.size() < 3 || (status.size() > 3 && status[3] != ' ') ||
+      !std::all_of(status.begin(), status.begin() + 3,
+                   [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  return (status[0] - '0') * 100 + (status[1] - '0') * 10 + (status[2] - '0');
+}
+
+bool AnswerRefusesLogin(std::string_view answer) {
+  return AnswerStatusCode(answer) == 401;
 }
 
 namespace {

@@ -31,9 +31,13 @@ struct CgiValueResult {
 // first CR after it, or when there is none to the first LF, or else to the end.
 CgiValueResult FindCgiValue(std::string_view answer, std::string_view key);
 
-// Whether the answer's status line ("HTTP/<version> 401 ...") says that the
-// camera refused the credential. Such an answer is the web server's, not the
-// CGI's: its text holds no values.
+// The three-digit code of the answer's status line ("HTTP/<version> 401 ..."),
+// or nothing when the answer does not begin with one.
+std::optional<int> AnswerStatusCode(std::string_view answer);
+
+// Whether the answer's status line says that the camera refused the credential
+// (401). Such an answer is the web server's, not the CGI's: its text holds no
+// values.
 bool AnswerRefusesLogin(std::string_view answer);
 
 // The head of an answer once its empty line (CR LF CR LF) has arrived: where the

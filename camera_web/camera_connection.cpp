@@ -3,10 +3,12 @@
 #include <optional>
 #include <span>
 
+#include "discovery/camera_address.h"
+
 bool CameraConnection::StartConnect(std::string_view address, std::uint16_t port) {
   Close();
   std::optional<platform::Ipv4Address> ip = platform::ParseIpv4(address);
-  if (!ip) {
+  if (!ip || !IsCameraAddress(address)) {
     return true;
   }
   bool short_of_resources = false;

@@ -24,10 +24,10 @@ class CameraConnection {
   CameraConnection& operator=(const CameraConnection&) = delete;
 
   // Closes the previous attempt's socket and starts connecting; returns at once.
-  // An attempt that cannot even start (an address that is not dotted IPv4 text,
-  // no socket) leaves no socket, and the wait that follows reports Failed.
-  // Returns false when the system had no socket to give for want of descriptors
-  // or buffers: nothing reached the camera, and a later try may succeed.
+  // An attempt that cannot even start (an address that is not dotted IPv4 text
+  // or not one a camera can have, see IsCameraAddress; no socket) leaves no socket, and the wait
+  // that follows reports Failed. Returns false when the system had no socket to give for want of
+  // descriptors or buffers: nothing reached the camera, and a later try may succeed.
   bool StartConnect(std::string_view address, std::uint16_t port);
   // Ready when the connection stands, Failed when it failed (an error wins over
   // writability), Pending when the time-out passed first.

@@ -8,6 +8,7 @@
 
 #include "camera_web/camera_connection.h"
 #include "camera_web/http_credential.h"
+#include "discovery/camera_address.h"
 #include "platform/debug_output.h"
 #include "platform/manual_reset_event.h"
 
@@ -121,6 +122,10 @@ class CameraInfoWorker {
 
   // Runs the phases until Stop is set.
   void Run() {
+    if (!IsCameraAddress(m_camera.Address)) {
+      StayAway();
+      return;
+    }
     while (!m_data.Stop.IsSet()) {
       if (!Step()) {
         return;
@@ -163,6 +168,16 @@ class CameraInfoWorker {
         return Recheck();
     }
     return false;
+  }
+
+  // A record at an address no camera can have is never connected to: it shows
+  // unreachable, its details come from its vendor search reply, and the worker
+  // waits for its end (a new address makes a new record).
+  void StayAway() {
+    m_record.NeedUdpBroadcastData = 1;
+    platform::DebugPrint("%s : not a camera address, no HTTP\n", m_camera.Address.c_str());
+    SetReachability(WebReachability::Unreachable);
+    m_data.Stop.Wait();
   }
 
   // False when the system had no socket to give.

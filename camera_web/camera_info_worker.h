@@ -37,5 +37,7 @@ void SetCameraInfoTimeoutsForTesting(const CameraInfoTimeouts& timeouts);
 // LoginRefused, its details are left to its vendor search reply
 // (NeedUdpBroadcastData), and the worker goes to the monitor until the next
 // round or a Retry (RetryRefusedLogins). Every change of Online, Reachability
-// or LoginRefused is posted as code 8. It ends when Stop is set.
+// or LoginRefused is posted as code 8. A record at an address that no camera can
+// have (IsCameraAddress) is marked unreachable at once and never connected to.
+// It ends when Stop is set.
 void CameraInfoThreadProc(CameraThreadData* data);

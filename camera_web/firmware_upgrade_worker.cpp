@@ -78,6 +78,7 @@ class FirmwareUpload {
         m_send_limit(g_send_limit.load()) {}
 
   void Run() {
+    m_job.FirstNotSent = m_count;
     WaitForDialog();
     UploadPhase phase = UploadPhase::Start;
     while (!m_job.Stop.IsSet() && m_file.IsOpen() && m_camera < m_count) {
@@ -88,6 +89,14 @@ class FirmwareUpload {
         dialog->SetCameraCount(Count32(m_camera), Count32(m_count));
         dialog->PostClose();
       }
+    } else if (m_file.IsOpen()) {
+      // Stopped: the camera being uploaded fails; the ones after it were sent nothing.
+      if (phase != UploadPhase::Start) {
+        Post(CAMERA_STATUS_FAIL);
+        ++m_camera;
+      }
+      m_job.FirstNotSent = m_camera;
+      m_camera = m_count;
     }
     for (; m_camera < m_count; ++m_camera) {
       Post(CAMERA_STATUS_FAIL);
@@ -151,7 +160,7 @@ class FirmwareUpload {
       dialog->SetProgress(0, m_total);
       dialog->SetCameraCount(Count32(m_camera), Count32(m_count));
     }
-    if (!IsOnline()) {
+    if (!CanBeReached()) {
       return UploadPhase::Fail;
     }
     m_connection.StartConnect(m_endpoint.Address, m_endpoint.TcpPort());
@@ -159,11 +168,13 @@ class FirmwareUpload {
     return UploadPhase::WaitWritable;
   }
 
-  // A camera whose record has left the table counts as offline.
-  bool IsOnline() {
+  // Whether the upload can reach the camera and no other: it is online, and no
+  // other camera answers at its address. One whose record has left the table
+  // counts as offline.
+  bool CanBeReached() {
     CameraTableLock lock(*m_job.Searcher);
     MySearchResult* record = FindCamera(lock, m_job.CameraIds[m_camera]);
-    return record != nullptr && record->Online != 0;
+    return record != nullptr && record->Online != 0 && !IsAddressShared(lock, *record);
   }
 
   // Every chunk waits for room to send; the first wait is for the connection.
@@ -289,7 +300,7 @@ std::optional<std::string> FirmwareFileProblem(std::string_view path) {
   }
   std::fclose(file);
   if (size >= kFirmwareFileSizeLimit) {
-    return "The firmware file is too large: an upload takes files of less than 4 GiB.";
+    return "The firmware file is too large: an upload takes files of less than 4095 MiB.";
   }
   return std::nullopt;
 }
@@ -311,6 +322,7 @@ void StartFirmwareUpgrade(FirmwareUpgradeThreadData& job) {
   job.Started.Reset();
   job.Stop.Reset();
   job.Stopped.Reset();
+  job.FirstNotSent = job.CameraIds.size();
   if (!platform::TryStartThread(job.Thread, FirmwareUpgradeThreadProc, &job)) {
     // Nothing is uploaded: every camera fails, as when a worker is stopped.
     for (std::int32_t id : job.CameraIds) {

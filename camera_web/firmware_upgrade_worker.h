@@ -21,7 +21,8 @@
 extern std::atomic<FirmwareProgressView*> CurrentFirmwareDialog;
 
 // The one firmware upload job of the program. The command fills it on the
-// user-interface thread while no worker runs; the worker only reads it. The four
+// user-interface thread while no worker runs; the worker only reads it, but for
+// FirstNotSent. The four
 // lists hold one entry per camera, in the order the cameras are upgraded.
 struct FirmwareUpgradeThreadData {
   CCameraSearcher* Searcher =
@@ -31,6 +32,10 @@ struct FirmwareUpgradeThreadData {
   std::vector<std::int32_t> WebPorts;
   std::vector<std::string> Names;  // each camera's Name, or its IpAddress when that is empty
   char FilePath[256] = {};
+  // Written by the worker, read after Stopped: the cameras from this index on
+  // were never tried, a stop came first, and the worker posted nothing for them.
+  // The number of cameras when each was tried or failed.
+  std::size_t FirstNotSent = 0;
   platform::ManualResetEvent Started;
   platform::ManualResetEvent Stop;
   platform::ManualResetEvent Stopped;
@@ -62,10 +67,12 @@ bool IsFirmwareAccepted(std::string_view answer);
 // The worker. Uploads the file to the cameras one after another by a multipart
 // POST to /cgi-bin/set_firmware.cgi, posting CAMERA_STATUS_PROCESSING and then
 // CAMERA_STATUS_DONE or CAMERA_STATUS_FAIL for each, and reports to the dialog
-// once it is ready (phase, bytes sent, cameras done). A camera that is offline or
-// has left the table fails at once. After the last camera it closes the dialog;
-// when stopped, or when the file cannot be opened, every camera not yet finished
-// gets CAMERA_STATUS_FAIL instead and the dialog is left open.
+// once it is ready (phase, bytes sent, cameras done). A camera that is offline,
+// shares its address with another camera (any of them might take the upload)
+// or has left the table fails at once. After the last camera it closes the
+// dialog. When stopped, the camera being uploaded gets CAMERA_STATUS_FAIL and
+// the ones after it nothing (FirstNotSent); when the file cannot be opened,
+// every camera gets CAMERA_STATUS_FAIL. Either way the dialog is left open.
 void FirmwareUpgradeThreadProc(FirmwareUpgradeThreadData* job);
 
 // User-interface thread. StartFirmwareUpgrade resets the three events, starts

@@ -25,8 +25,7 @@ std::mutex g_credential_mutex;
 HttpCredential g_credential = DefaultHttpCredential();  // guarded by g_credential_mutex
 
 std::string Notice(const std::string& path, const char* problem) {
-  return "velarion: " + path + " is not used (" + problem +
-         "); the cameras get the default credential\n";
+  return path + " is not used (" + problem + "); the cameras get the default credential\n";
 }
 
 // A line without its terminator; a CR before the LF (a file edited on Windows) goes too.
@@ -179,14 +178,15 @@ std::optional<std::string> SaveHttpCredentialFile(const std::string& path,
   return std::nullopt;
 }
 
-void LoadHttpCredential() {
+void LoadHttpCredential(std::string_view program_name) {
   std::string path = HttpCredentialFilePath();
   if (path.empty()) {
     return;
   }
   HttpCredentialFile file = ReadHttpCredentialFile(path);
   if (!file.Notice.empty()) {
-    std::fputs(file.Notice.c_str(), stderr);
+    std::fprintf(stderr, "%.*s: %s", static_cast<int>(program_name.size()), program_name.data(),
+                 file.Notice.c_str());
   }
   SetHttpCredential(file.Credential);
 }

@@ -42,7 +42,9 @@ std::string HttpCredentialFilePath();
 
 struct HttpCredentialFile {
   HttpCredential Credential;  // the file's, or the default when it is not used
-  std::string Notice;         // a line for the user when the file is not used; empty otherwise
+  // When the file is not used, a line for the user, to follow the program's name
+  // and ": "; empty otherwise.
+  std::string Notice;
 };
 
 // Reads a credential file: two lines, the user name and the password. A missing
@@ -61,7 +63,8 @@ std::optional<std::string> SaveHttpCredentialFile(const std::string& path,
 
 // The program's setting, shared by every worker thread.
 // LoadHttpCredential reads the user's file once at program start, writing its
-// notice, if any, to standard error. Until then the default is in force.
-void LoadHttpCredential();
+// notice, if any, to standard error after program_name. Until then the default
+// is in force.
+void LoadHttpCredential(std::string_view program_name = "velarion");
 void SetHttpCredential(const HttpCredential& credential);
 HttpCredential CurrentHttpCredential();

@@ -1,6 +1,7 @@
 #include "camera_web/network_settings_worker.h"
 
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "camera_web/camera_connection.h"
@@ -9,16 +10,64 @@
 
 namespace {
 
+// How a settings request ended.
+enum class SettingsOutcome {
+  Taken,         // sent, and no answer said otherwise
+  Refused,       // the camera answered with a 4xx or 5xx status
+  LoginRefused,  // ...with 401: it refused the credential
+  Failed,        // not sent: no connection, a refused send, or Stop
+};
+
 template <std::size_t N>
 std::string_view Text(const char (&field)[N]) {
   return std::string_view(field, ::strnlen(field, N));
 }
 
-enum class SetNetworkPhase { Connect, WaitConnect, Send };
+enum class SetNetworkPhase { Connect, WaitConnect, Send, WaitAnswer };
 
-// Connects and sends the request; true when it went out. Ends early on Stop or
-// on a failed connection.
-bool SendSettings(SetNetworkThreadData& job) {
+// What the camera's answer says of the settings request. Only its status line
+// counts; the body of a camera's CGI answer has no fixed form.
+SettingsOutcome JudgeAnswer(std::string_view answer) {
+  std::optional<int> code = AnswerStatusCode(answer);
+  if (code == 401) {
+    return SettingsOutcome::LoginRefused;
+  }
+  return code && *code >= 400 && *code <= 599 ? SettingsOutcome::Refused : SettingsOutcome::Taken;
+}
+
+// Reads the answer's status line within the answer waits. Silence, a close and
+// an error after the request count as taken: a camera that applies the settings
+// may drop the connection, or leave its old address, before it answers.
+SettingsOutcome ReadAnswer(SetNetworkThreadData& job, CameraConnection& connection) {
+  AnswerBuffer answer{};
+  std::size_t received = 0;
+  for (int wait = 0; wait < kSetNetworkAnswerWaits && !job.Stop.IsSet();) {
+    switch (connection.WaitReadable(kSetNetworkWait)) {
+      case WaitOutcome::Pending:
+        ++wait;
+        continue;
+      case WaitOutcome::Failed:
+        return SettingsOutcome::Taken;
+      case WaitOutcome::Ready:
+        break;
+    }
+    int count =
+        received == 0 ? connection.ReadAnswer(answer) : connection.ReadMoreAnswer(answer, received);
+    if (count <= 0) {
+      break;
+    }
+    received += static_cast<std::size_t>(count);
+    std::string_view text(answer.data(), received);
+    if (text.find('\n') != std::string_view::npos || received == kAnswerBufferSize - 1) {
+      break;  // the status line is in
+    }
+  }
+  return JudgeAnswer({answer.data(), received});
+}
+
+// Connects, sends the request and reads the answer. Ends early, Failed, on Stop
+// or on a failed connection or send.
+SettingsOutcome SendSettings(SetNetworkThreadData& job) {
   CameraEndpoint camera{std::string(Text(job.Address)), job.WebPort};
   CameraConnection connection;
   SetNetworkPhase phase = SetNetworkPhase::Connect;
@@ -34,18 +83,23 @@ bool SendSettings(SetNetworkThreadData& job) {
             phase = SetNetworkPhase::Send;
             break;
           case WaitOutcome::Failed:
-            return false;
+            return SettingsOutcome::Failed;
           case WaitOutcome::Pending:
             break;
         }
         break;
       case SetNetworkPhase::Send:
-        // The answer is not read: the settings count as applied once sent.
-        return connection.SendRequest(FormatNetworkSettingsRequest(
-            camera, NetworkSettingsQuery(job), CurrentHttpCredential()));
+        if (!connection.SendRequest(FormatNetworkSettingsRequest(camera, NetworkSettingsQuery(job),
+                                                                 CurrentHttpCredential()))) {
+          return SettingsOutcome::Failed;
+        }
+        phase = SetNetworkPhase::WaitAnswer;
+        break;
+      case SetNetworkPhase::WaitAnswer:
+        return ReadAnswer(job, connection);
     }
   }
-  return false;
+  return SettingsOutcome::Failed;
 }
 
 }  // namespace
@@ -71,9 +125,18 @@ std::string NetworkSettingsQuery(const SetNetworkThreadData& job) {
 void SetNetworkThreadProc(SetNetworkThreadData* job) {
   job->Started.Set();
   job->Result = 0;
+  job->LoginRefused = false;
   PostCameraNotify(job->Searcher, CAMERA_STATUS_PROCESSING, job->CameraId);
-  if (SendSettings(*job)) {
-    job->Result = 1;
+  switch (SendSettings(*job)) {
+    case SettingsOutcome::Taken:
+      job->Result = 1;
+      break;
+    case SettingsOutcome::LoginRefused:
+      job->LoginRefused = true;
+      break;
+    case SettingsOutcome::Refused:
+    case SettingsOutcome::Failed:
+      break;
   }
   PostCameraNotify(job->Searcher, job->Result == 1 ? CAMERA_STATUS_DONE : CAMERA_STATUS_FAIL,
                    job->CameraId);

@@ -23,15 +23,22 @@ struct SetNetworkThreadData {
   char NewGateway[16] = {};
   char NewDns1[16] = {};
   char NewDns2[16] = {};
-  std::int32_t Result = 0;  // 1 once the request went out
+  // 1 once the request went out and the camera did not say that it failed; 0
+  // otherwise, with LoginRefused when it refused the credential (401).
+  std::int32_t Result = 0;
+  bool LoginRefused = false;
   platform::ManualResetEvent Started;
   platform::ManualResetEvent Stop;
   platform::ManualResetEvent Stopped;
   std::thread Thread;
 };
 
-// Every wait of the worker, for the connection.
+// Every wait of the worker, for the connection and for the answer.
 inline constexpr std::chrono::milliseconds kSetNetworkWait{1000};
+// How many waits the worker gives the camera's answer. A camera that applies
+// the settings may leave its address before it answers: silence for this long,
+// or a closed connection, counts as the settings taken.
+inline constexpr int kSetNetworkAnswerWaits = 3;
 
 // The query of /cgi-bin/set_ipaddr.cgi for the job. DHCP switched on sends only
 // "dhcpenable=1"; a static camera gets the five addresses, preceded by
@@ -40,8 +47,11 @@ std::string NetworkSettingsQuery(const SetNetworkThreadData& job);
 
 // The worker: posts CAMERA_STATUS_PROCESSING, connects (waiting in 1 s steps
 // for as long as the connection neither stands nor fails, until Stop), sends the
-// settings request without reading any answer, and posts CAMERA_STATUS_DONE when
-// the request went out, CAMERA_STATUS_FAIL otherwise, all with the job's CameraId.
+// settings request and reads the status line of the camera's answer, if one
+// comes within kSetNetworkAnswerWaits. It posts CAMERA_STATUS_DONE when the
+// request went out and no answer says it failed; CAMERA_STATUS_FAIL when it could
+// not be sent or the answer's status is 4xx or 5xx (401: LoginRefused), all with
+// the job's CameraId.
 void SetNetworkThreadProc(SetNetworkThreadData* job);
 
 // User-interface thread. StartSetNetwork resets the three events, starts the

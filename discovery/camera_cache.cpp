@@ -67,7 +67,7 @@ bool LoadCameraCache(CCameraSearcher* searcher, const std::string& path) {
   return true;
 }
 
-bool SaveCameraCache(CCameraSearcher* searcher, const std::string& path) {
+int WriteCameraCache(CCameraSearcher* searcher, const std::string& path) {
   std::vector<unsigned char> bytes;
   {
     CameraTableLock lock(*searcher);
@@ -76,7 +76,7 @@ bool SaveCameraCache(CCameraSearcher* searcher, const std::string& path) {
     if (searcher->m_cameras.size() < searcher->m_cache_file_records) {
       platform::DebugPrint("cache file kept: it holds %zu cameras, the table %zu\n",
                            searcher->m_cache_file_records, searcher->m_cameras.size());
-      return true;
+      return 0;
     }
     auto count = static_cast<std::uint16_t>(searcher->m_cameras.size());
     bytes.reserve(2 + count * sizeof(CameraInfo));
@@ -87,8 +87,12 @@ bool SaveCameraCache(CCameraSearcher* searcher, const std::string& path) {
       bytes.insert(bytes.end(), block, block + sizeof record->Info);
     }
   }
+  return platform::ReplaceFileAtomically(path, bytes);
+}
+
+bool SaveCameraCache(CCameraSearcher* searcher, const std::string& path) {
   // The user would otherwise only find out at the next start, with an empty list.
-  if (int error = platform::ReplaceFileAtomically(path, bytes); error != 0) {
+  if (int error = WriteCameraCache(searcher, path); error != 0) {
     std::fprintf(stderr, "Velarion: the camera cache %s was not saved: %s\n", path.c_str(),
                  std::strerror(error));
     return false;

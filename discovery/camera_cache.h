@@ -20,6 +20,10 @@ bool LoadCameraCache(CCameraSearcher* searcher, const std::string& path);
 // not saved, so that file is not cut. Returns false when the file could not be written.
 bool SaveCameraCache(CCameraSearcher* searcher, const std::string& path);
 
+// SaveCameraCache without the line on standard error, for a program that words
+// its own: 0 when the file was written (or kept), else the errno value.
+int WriteCameraCache(CCameraSearcher* searcher, const std::string& path);
+
 // The cache file beside the program: the program's path cut after the last "."
 // of its file name, followed by "cache" (".../Prog.exe" gives ".../Prog.cache").
 // A file name without "." gives "cache" in the current directory.

@@ -1,8 +1,12 @@
 #include "discovery/camera_status_word.h"
 
+#include "discovery/camera_address.h"
 #include "discovery/camera_searcher.h"
 
 const char* CameraStatusWord(const CameraStatusFacts& facts) {
+  if (facts.NotCameraAddress) {
+    return "Invalid address";
+  }
   // A camera that no longer answers at all is offline, whatever it said before.
   if (facts.Reachability == WebReachability::Unreachable) {
     return facts.OutsideLocalSubnets ? "Other subnet" : "Offline";
@@ -19,8 +23,9 @@ const char* CameraStatusWord(const CameraStatusFacts& facts) {
 }
 
 CameraStatusFacts ReadCameraStatusFacts(CameraTableLock& lock, const MySearchResult& record) {
+  const std::string_view address = FieldText(record.Info.IpAddress);
   return {record.Reachability.load(), record.LoginRefused.load() == 1,
-          IsOutsideLocalSubnets(lock, FieldText(record.Info.IpAddress))};
+          IsOutsideLocalSubnets(lock, address), !IsCameraAddress(address)};
 }
 
 std::unordered_map<std::int32_t, const char*> CameraStatusWords(CameraTableLock& lock) {

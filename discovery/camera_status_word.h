@@ -11,12 +11,14 @@ struct CameraStatusFacts {
   WebReachability Reachability = WebReachability::Undecided;
   bool LoginRefused = false;
   bool OutsideLocalSubnets = false;  // see IsOutsideLocalSubnets
+  bool NotCameraAddress = false;     // see IsCameraAddress
 };
 
-// "Offline" (or "Other subnet" for a camera outside every local subnet) once
-// the worker found the camera unreachable; "Login failed" while it refuses the
-// credential; "Other subnet" too while nothing is known yet of a camera outside
-// every local subnet; otherwise "", also for a camera reached through a router.
+// "Invalid address" for a record at an address no camera can have (its web
+// interface is never asked); "Offline" (or "Other subnet" for a camera outside every local subnet)
+// once the worker found the camera unreachable; "Login failed" while it refuses the credential;
+// "Other subnet" too while nothing is known yet of a camera outside every local subnet; otherwise
+// "", also for a camera reached through a router.
 const char* CameraStatusWord(const CameraStatusFacts& facts);
 
 // The facts of a record of the table; for the main window, which reads them

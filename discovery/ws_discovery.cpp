@@ -33,6 +33,33 @@ constexpr std::string_view kUuidMarker = "uuid:";
 constexpr std::string_view kXAddrsStart = "<d:XAddrs>http://";
 constexpr std::string_view kXAddrsEnd = "/onvif/device_service</d:XAddrs>";
 
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// XML libraries put line breaks and indentation between elements; the scanner
+// reads the message as a camera writes it, without them. Blanks inside an
+// element's text (between two XAddrs) stay.
+std::string WithoutBlanksBetweenElements(std::string_view text) {
+  std::string compact;
+  compact.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '>') {
+      std::size_t next = i + 1;
+      while (next < text.size() && IsBlank(text[next])) {
+        ++next;
+      }
+      if (next < text.size() && text[next] == '<') {
+        compact += '>';
+        i = next - 1;
+        continue;
+      }
+    }
+    compact += text[i];
+  }
+  return compact;
+}
+
 }  // namespace
 
 std::string BuildProbeMessage(unsigned stamp) {
@@ -42,7 +69,8 @@ std::string BuildProbeMessage(unsigned stamp) {
 }
 
 std::optional<CameraSighting> ParseProbeMatches(std::string_view datagram) {
-  std::string_view text = DatagramText(datagram);
+  const std::string compact = WithoutBlanksBetweenElements(DatagramText(datagram));
+  std::string_view text = compact;
   constexpr auto npos = std::string_view::npos;
 
   std::optional<BodyChild> child = FindBodyChild(text);
@@ -76,7 +104,11 @@ std::optional<CameraSighting> ParseProbeMatches(std::string_view datagram) {
   if (path == npos) {
     return std::nullopt;
   }
-  std::optional<std::int32_t> port = ReadWebPort(text.substr(host_begin, path - host_begin));
+  // XAddrs may list several addresses, separated by blanks (an IPv4 one, then an
+  // IPv6 one): the port is the first address's.
+  std::string_view first_address = text.substr(host_begin, path - host_begin);
+  first_address = first_address.substr(0, first_address.find_first_of(" \t\r\n"));
+  std::optional<std::int32_t> port = ReadWebPort(first_address);
   if (!port) {
     return std::nullopt;
   }

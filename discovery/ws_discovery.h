@@ -13,9 +13,10 @@ class CCameraSearcher;
 std::string BuildProbeMessage(unsigned stamp);
 
 // The camera a ProbeMatches reply describes: the uuid after "uuid:" in the first
-// EndpointReference's Address, and the web port of the <d:XAddrs> device service.
-// Nothing for other messages (Hello, Bye, ...), other devices and malformed
-// replies. The reply is scanned as text, not parsed as XML.
+// EndpointReference's Address, and the web port of the <d:XAddrs> device service
+// (of its first address when it lists several). Nothing for other messages
+// (Hello, Bye, ...), other devices and malformed replies. The reply is scanned as
+// text, not parsed as XML; blanks and line breaks between elements are skipped.
 std::optional<CameraSighting> ParseProbeMatches(std::string_view text);
 
 // Handles one datagram received on port 3702 (WS-Discovery receive threads):

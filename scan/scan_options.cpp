@@ -16,7 +16,7 @@ const char kScanUsage[] =
     "       velarion-scan --set-network MAC --dhcp [--interface NAME]...\n"
     "       velarion-scan --set-network MAC --static ADDRESS/PREFIX --gateway ADDRESS\n"
     "                     [--dns ADDRESS]... [--interface NAME]...\n"
-    "       velarion-scan --help\n";
+    "       velarion-scan -h | --help\n";
 
 const char kScanHelp[] =
     "Finds the maker's IP cameras on the local network (vendor broadcast, WS-Discovery\n"
@@ -39,7 +39,7 @@ const char kScanHelp[] =
     "  --static ADDRESS/PREFIX   fixed address and prefix length, e.g. 10.0.0.20/24\n"
     "  --gateway ADDRESS     default gateway, with --static\n"
     "  --dns ADDRESS         DNS server, with --static; at most two\n"
-    "  --help                show this text\n"
+    "  -h, --help            show this text\n"
     "\n"
     "Exit status: 0 when the run worked (also when no camera answered), 1 for an\n"
     "error, 2 for bad arguments. Ctrl+C ends a search early and prints what was found.\n";
@@ -56,6 +56,7 @@ const std::map<std::string_view, Takes, std::less<>> kOptions = {
     {"--interface", Takes::Value},   {"--cache", Takes::Value},     {"--read-cache", Takes::Value},
     {"--set-network", Takes::Value}, {"--dhcp", Takes::Nothing},    {"--static", Takes::Value},
     {"--gateway", Takes::Value},     {"--dns", Takes::Value},       {"--help", Takes::Nothing},
+    {"-h", Takes::Nothing},
 };
 
 // The options given, in order, with their values; each may repeat.
@@ -251,7 +252,7 @@ std::variant<ScanOptions, ArgumentError> ParseScanArguments(
   }
 
   ScanOptions options;
-  if (Given(given, "--help")) {
+  if (Given(given, "--help") || Given(given, "-h")) {
     options.Command = ScanCommand::Help;
     return options;
   }

@@ -2,6 +2,7 @@
 // cameras printed as they are found (table) or at the end (CSV, JSON).
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "camera_web/camera_info_worker.h"
@@ -106,8 +107,12 @@ class Search {
   int Finish(Clock::duration elapsed) {
     std::vector<TableCamera> cameras = CopyCameraTable(m_searcher);
     int status = 0;
-    if (!m_options.CacheFile.empty() && !SaveCameraCache(m_searcher, m_options.CacheFile)) {
-      status = 1;  // the cache wrote its line; the cameras are printed all the same
+    if (!m_options.CacheFile.empty()) {
+      if (int error = WriteCameraCache(m_searcher, m_options.CacheFile); error != 0) {
+        std::fprintf(stderr, "%s: the cache file %s was not written: %s\n", kProgramName,
+                     m_options.CacheFile.c_str(), std::strerror(error));
+        status = 1;  // the cameras are printed all the same
+      }
     }
     std::string output;
     switch (m_format) {
@@ -158,7 +163,7 @@ int RunSearch(const ScanOptions& options, OutputFormat format) {
   // Before any thread starts, so that every thread leaves Ctrl+C to the watcher.
   platform::InterruptSignals interrupts([&host] { host.Interrupt(); });
   if (options.Details) {
-    LoadHttpCredential();
+    LoadHttpCredential(kProgramName);
   }
   // Each camera's information worker holds a connection.
   platform::RaiseOpenFileLimit();

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Velarion need.
-# Only what is missing is installed; through sudo when not run as root.
+# Only what is missing is installed; through sudo when not run as root. A
+# system without sudo (Debian installed with a root password has none) is told
+# how to install them as root.
 set -euo pipefail
 
 PACKAGES=(
@@ -25,9 +27,23 @@ for package in "${PACKAGES[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
 as_root=()
-[ "$(id -u)" -ne 0 ] && as_root=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    cat >&2 <<EOF
+These Debian packages are missing: ${missing[*]}
+
+Installing them needs root, and this system has no sudo. Either run this
+command again as root, or install them as root (su asks for root's password)
+and then run it again as you:
+
+  su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'
+EOF
+    exit 1
+  fi
+  as_root=(sudo)
+fi
+echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -qq
 # wsdd comes as a service: where systemd runs, it is masked before it is

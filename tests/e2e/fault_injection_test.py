@@ -28,6 +28,7 @@ import tempfile
 import threading
 import time
 import unittest
+from collections import Counter
 
 sys.path.insert(0, os.path.dirname(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "camera_sim"))
@@ -153,18 +154,26 @@ class FaultInjectionTest(unittest.TestCase):
                 asked.add(name)
         return asked
 
-    def move_selection(self, window, presses):
+    def move_selection(self, window, presses, rows):
         """The user walks down the list, one row per key, each row's preview
-        asked for before the next key."""
+        asked for before the next key. rows are the cache's records, in the
+        list's order (the order the cameras came in); the walk goes on from
+        self.selected_row."""
         # A click on the check boxes' column header gives the list the keys and
         # leaves the selection and the order as they are.
         self.desktop.click(window, *dialog_pixels(233 + 10, 104 + 8))
         self.snapshot_requests()
+        shared = Counter(record["address"] for record in rows)
         for _ in range(presses):
             self.desktop.xdotool("key", "Down")
+            self.selected_row = min(self.selected_row + 1, len(rows) - 1)
             self.assertIsNotNone(self.probe.ping(window, HUNG_ANSWER_SECONDS), "the window hung")
+            if shared[rows[self.selected_row]["address"]] > 1:
+                # The flooder's forged cameras share its address: any of them
+                # might answer there, so no preview is asked for.
+                continue
             asked = wait_until(self.snapshot_requests, 5)
-            self.assertTrue(asked, "no preview asked for")
+            self.assertTrue(asked, f"no preview asked for {rows[self.selected_row]['address']}")
             for name in asked & {"Bomb", "Huge", "Stall"}:
                 self.desktop.screenshot(f"faults-selected-{name.lower()}.png")
 
@@ -191,12 +200,13 @@ class FaultInjectionTest(unittest.TestCase):
         self.desktop.screenshot("faults-found.png")
 
         # The selection walks over the cameras: the preview meets each fault.
-        self.move_selection(window, len(self.cameras))
+        self.selected_row = 0
+        self.move_selection(window, len(self.cameras), records)
         self.desktop.screenshot("faults-walked.png")
 
         # Roamer disappears, comes back at another address; the user searches again.
         self.set_options("Roamer", answers=[], http_fault="refuse")
-        self.move_selection(window, 3)
+        self.move_selection(window, 3, records)
         sim_client.checked({"op": "move", "camera": self.names["Roamer"], "address": MOVED_ADDRESS})
         self.set_options("Roamer", answers=["vendor", "ws_discovery", "ssdp"], http_fault="none")
         sim_client.checked({"op": "counts", "camera": self.names["Roamer"], "clear": True})

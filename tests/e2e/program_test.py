@@ -101,8 +101,9 @@ class Desktop:
 
     def click(self, window, x, y):
         """A real mouse click at (x, y) pixels of the window's client area."""
-        geometry = self.geometry(window)
-        self.xdotool("mousemove", str(geometry["X"] + x), str(geometry["Y"] + y))
+        # Relative to the window itself: under a window manager the geometry's
+        # position is off by the frame.
+        self.xdotool("mousemove", "--window", window, str(x), str(y))
         self.xdotool("click", "1")
 
     def type(self, *keys):
@@ -303,6 +304,44 @@ class ProgramTest(unittest.TestCase):
         self.close_main_window(program)
         _, records = read_cache(self.cache)
         self.assertEqual([text_field(block, 0, 16) for block in records], ["10.77.1.60"])
+
+    def test_escape_closes_the_window_while_assign_ip_waits_for_a_silent_camera(self):
+        self.desktop.start_window_manager()
+        lobby = self.cameras[0]
+        self.write_cache([lobby])
+        program = self.start()
+        window = wait_until(lambda: self.desktop.window("^" + MAIN_CAPTION + "$"), 15)
+        self.assertIsNotNone(window, "no main window")
+        self.assertTrue(wait_until(self.preview_has_picture, 15), "the camera is not reached")
+        # From now on a connection to the camera neither stands nor fails.
+        sim_client.checked({"op": "set", "camera": 0, "options": {"http_fault": "blackhole"}})
+        self.addCleanup(sim_client.checked,
+                        {"op": "set", "camera": 0, "options": {"http_fault": "none"}})
+
+        self.desktop.click(window, *dialog_pixels(9 + 38, 20 + 14))
+        dialog = wait_until(lambda: self.desktop.window("^IP Address Configuration$"), 10)
+        self.assertIsNotNone(dialog, "no IP address dialog")
+        self.desktop.click(dialog, *dialog_pixels(97 + 88, 42 + 7))
+        self.desktop.type("End", "BackSpace", "BackSpace")
+        self.desktop.type_text("61")
+        self.desktop.type("Return")
+        self.assertTrue(wait_until(lambda: self.desktop.window("^IP Address Configuration$") is None,
+                                   10), "the dialog stayed")
+        # The window waits for the camera. A search or the login dialog would take
+        # the Escape that follows, and the program would go on.
+        self.desktop.type("F5", "ctrl+l", "ctrl+e")
+        self.desktop.screenshot("assign-ip-waiting.png")
+        self.desktop.type("Escape")
+        try:
+            program.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.desktop.screenshot("assign-ip-escape-ignored.png")
+            self.fail("Escape did not end the program while Assign IP waited")
+        self.assertEqual(program.returncode, 0)
+        self.assertEqual(sim_client.checked({"op": "settings", "camera": 0})["address"],
+                         lobby["address"])
+        _, records = read_cache(self.cache)
+        self.assertEqual([text_field(block, 0, 16) for block in records], [lobby["address"]])
 
     def test_escape_ends_the_search_dialog_under_a_window_manager(self):
         self.desktop.start_window_manager()

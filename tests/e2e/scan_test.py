@@ -262,7 +262,18 @@ class ScanTest(unittest.TestCase):
             with self.subTest(args=args):
                 result = self.scan("--set-network", spare["mac"].lower(), *args)
                 self.assertEqual(result.returncode, 0, result.stderr)
-                self.assertIn(spare["mac"].encode(), result.stdout)
+                self.assertEqual(result.stderr, b"")
+                # The confirmation names the camera and every setting the message carries.
+                printed = result.stdout.decode().splitlines()
+                self.assertTrue(printed[0].startswith(f"Sent to {spare['mac']} on "), printed)
+                shown = {line[:15].strip(): line[15:].split()[0] for line in printed[1:-1]}
+                if dhcp:
+                    self.assertEqual(shown, {"mode": "DHCP"})
+                else:
+                    _, mask, gateway, dns1, dns2 = addresses
+                    self.assertEqual(shown, {"mode": "static", "address": args[1],
+                                             "subnet mask": mask, "gateway": gateway,
+                                             "DNS 1": dns1, "DNS 2": dns2})
                 datagrams = self.spare_datagrams()
                 self.assertEqual(len(datagrams), 1)
                 packet = datagrams[0]
@@ -301,12 +312,25 @@ class ScanTest(unittest.TestCase):
         for camera in self.cameras:
             self.assertEqual(self.probes_heard(camera), (0, 0, 0))
 
+    def write_file(self, name, data):
+        path = os.path.join(self.folder, name)
+        with open(path, "wb") as file:
+            file.write(data)
+        return path
+
     def test_errors_end_with_status_1_and_one_line(self):
         missing = os.path.join(self.folder, "missing.cache")
         unwritable = os.path.join(self.folder, "no-such-folder", "site.cache")
+        record = bytes(RECORD_SIZE)
         cases = [
             (["--interface", "eth9"], "no usable interface eth9"),
             (["--read-cache", missing], "cannot read the cache file " + missing),
+            (["--read-cache", self.write_file("notes.txt", b"camera list\n")],
+             "notes.txt is not a camera cache: its size (12 bytes)"),
+            (["--read-cache", self.write_file("short.cache", struct.pack("<H", 2) + record)],
+             "short.cache is not a camera cache: its count says 2 cameras, but it holds 1"),
+            (["--read-cache", self.write_file("cut.cache", struct.pack("<H", 1) + record[:-1])],
+             "cut.cache is not a camera cache: its size (1401 bytes)"),
             (["--time", "1", "--format", "csv", "--cache", unwritable], unwritable),
         ]
         for args, message in cases:
@@ -315,9 +339,38 @@ class ScanTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 1)
                 lines = result.stderr.decode().splitlines()
                 self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("velarion-scan: "), lines[0])
                 self.assertIn(message, lines[0])
         # The search itself worked: its cameras are printed although the file was not written.
         self.assertEqual(len(self.read_csv(result.stdout.decode())), 5)
+
+    def test_a_cache_beyond_the_list_s_limit_prints_its_first_cameras_and_says_so(self):
+        count = 4097
+        records = b"".join(
+            (f"10.{i >> 8}.{i & 255}.1".encode().ljust(16, b"\0") + struct.pack("<i", 80) +
+             f"02:1A:00:00:{i >> 8:02X}:{i & 255:02X}".encode()).ljust(RECORD_SIZE, b"\0")
+            for i in range(count))
+        path = self.write_file("large.cache", struct.pack("<H", count) + records)
+        result = self.scan("--read-cache", path, "--format", "csv")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr.decode(), f"velarion-scan: {path} holds 4097 cameras; the "
+                         "first 4096 are printed, as many as the camera list takes\n")
+        self.assertEqual(len(self.read_csv(result.stdout.decode())), 4096)
+
+    def test_a_credential_file_not_used_is_named_in_the_programs_own_words(self):
+        credential = os.path.join(self.folder, "velarion", "credential")
+        os.chmod(credential, 0o644)
+        result = self.scan("--time", "0.5", "--details", "--format", "csv")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr.decode(), f"velarion-scan: {credential} is not used (group "
+                         "or others may read it; chmod 600 it); the cameras get the default "
+                         "credential\n")
+
+    def test_h_is_help(self):
+        helped = self.scan("--help")
+        self.assertEqual((helped.returncode, helped.stderr), (0, b""))
+        self.assertIn(b"-h, --help", helped.stdout)
+        self.assertEqual(self.scan("-h").stdout, helped.stdout)
 
 
 if __name__ == "__main__":

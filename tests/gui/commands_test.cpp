@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <utility>
 
@@ -320,7 +321,7 @@ TEST_F(CommandsTest, DhcpSendsTheFlagAloneAndProbesForTheCameraForTwentySeconds)
             "GET /cgi-bin/set_ipaddr.cgi?dhcpenable=1 HTTP/1.1");
   ASSERT_TRUE(PumpUntil([&] { return Status(0) == "Done"; }));
   EXPECT_EQ(FieldText(Record(RowId(0))->IpAddress), former_address)
-      << "the new record keeps the address the dialog showed";
+      << "the new record stays where the camera was reached";
 
   // The probes come back after 4.5 s, every 2.75 s, and stop after 20 s.
   auto searches = [&] { return SimCameraCounts(kYard)->VendorSearches - before.VendorSearches; };
@@ -466,7 +467,7 @@ TEST_F(CommandsTest, ABatchGivesTheCheckedCamerasConsecutiveFreeAddressesInRowOr
   EXPECT_TRUE(window->FindWindow(IDC_ASSIGN_IP)->IsEnabled());
 }
 
-TEST_F(CommandsTest, ClosingTheWindowStopsABatchAndFailsTheRest) {
+TEST_F(CommandsTest, ClosingTheWindowStopsABatchAndTheRestAreNotSent) {
   Open({kSilo, kWeir, kWharf});
   ASSERT_TRUE(PumpUntil([&] { return Ready(0) && Ready(1) && Ready(2); }, kDeadline));
   const std::string weir = SimCameraIdentityOf(kWeir)->Address;
@@ -498,7 +499,9 @@ TEST_F(CommandsTest, ClosingTheWindowStopsABatchAndFailsTheRest) {
   ASSERT_TRUE(user.Ran());
   EXPECT_EQ(while_waiting, (std::vector<ShownRow>{
                                {weir, "Waiting"}, {wharf, "Waiting"}, {"10.77.1.100", "Done"}}));
-  const std::vector<ShownRow> expected = {{weir, "Fail"}, {wharf, "Fail"}, {"10.77.1.100", "Done"}};
+  // Weir was being waited for; Wharf was never tried.
+  const std::vector<ShownRow> expected = {
+      {weir, "Fail"}, {wharf, "Not sent"}, {"10.77.1.100", "Done"}};
   EXPECT_TRUE(PumpUntil([&] { return Rows() == expected; })) << testing::PrintToString(Rows());
   EXPECT_EQ(SimCameraIdentityOf(kSilo)->Address, "10.77.1.100");
   EXPECT_EQ(TakenSettings(kWeir)[0], weir);
@@ -555,7 +558,7 @@ TEST_F(CommandsTest, FirmwareGoesToEachCheckedCameraInTurnAndTheDialogClosesItse
   EXPECT_EQ(SimCameraUploads(kPorch)[0].Sha256, SimCameraUploads(kShed)[0].Sha256);
 }
 
-TEST_F(CommandsTest, ClosingTheProgressDialogFailsTheRestAtOnce) {
+TEST_F(CommandsTest, ClosingTheProgressDialogFailsTheCameraInProgressAndSendsTheRestNothing) {
   Open({kTower, kGate});
   ASSERT_TRUE(PumpUntil([&] { return Ready(0) && Ready(1); }, kDeadline));
   list->CheckItem(0, true);
@@ -582,7 +585,8 @@ TEST_F(CommandsTest, ClosingTheProgressDialogFailsTheRestAtOnce) {
   ASSERT_TRUE(user.Ran());
   ASSERT_NE(cancelled, std::chrono::steady_clock::time_point());
   EXPECT_LT(returned - cancelled, 1s);
-  ASSERT_TRUE(PumpUntil([&] { return Status(0) == "Fail" && Status(1) == "Fail"; }));
+  ASSERT_TRUE(PumpUntil([&] { return Status(0) == "Fail" && Status(1) == "Not sent"; }))
+      << Status(0) << "|" << Status(1);
   EXPECT_TRUE(SimCameraUploads(kGate).empty());
 }
 
@@ -634,6 +638,70 @@ TEST_F(CommandsTest, TheStatusColumnSaysWhatKeepsAWebInterfaceAwayAndALoginRetri
       PumpUntil([&] { return Status(2) == "" && list->GetItemText(2, 1) == "Locked"; }, kDeadline));
   EXPECT_EQ(preview->Notice(), "");
   SetHttpCredential(DefaultHttpCredential());
+}
+
+TEST_F(CommandsTest, ACameraThatRefusesTheLoginKeepsItsRecordAndTheLoginIsOffered) {
+  Open({kLocked});
+  ASSERT_TRUE(PumpUntil([&] { return Status(0) == "Login failed"; }, kDeadline));
+  const std::int32_t id = RowId(0);
+  const std::string address = SimCameraIdentityOf(kLocked)->Address;
+  window->answer = wxNO;
+
+  OnModal<CIPAddressConfigurationDlg> user([](CIPAddressConfigurationDlg& dialog) {
+    ChooseStatic(dialog, {"10.77.1.64", "255.255.255.0", "10.77.1.1", "10.77.1.1", "0.0.0.0"});
+  });
+  Click(*window, IDC_ASSIGN_IP);
+  ASSERT_TRUE(user.Ran());
+  EXPECT_EQ(SettingsRequests(kLocked).size(), 1u) << "the request went out and was refused";
+  ASSERT_TRUE(PumpUntil([&] { return Status(0) == "Fail"; }));
+  ASSERT_EQ(window->messages.size(), 1u);
+  EXPECT_NE(window->messages[0].Find("refused the user name and password"), wxNOT_FOUND)
+      << window->messages[0];
+  // The camera and its record stay where they were, and so does the cache.
+  EXPECT_EQ(RowId(0), id);
+  EXPECT_EQ(FieldText(Record(id)->IpAddress), address);
+  EXPECT_EQ(SimCameraIdentityOf(kLocked)->Address, address);
+  window->Destroy();
+  window = nullptr;
+  wxTheApp->Yield(true);
+  std::ifstream cache(folder.File("velarion.cache"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(cache)), {});
+  ASSERT_EQ(bytes.size(), 2u + sizeof(CameraInfo));
+  EXPECT_EQ(std::string(bytes.c_str() + 2), address);
+}
+
+TEST_F(CommandsTest, DhcpForACameraWhoseSettingsWereNeverReadKeepsItsRecordWhereItIs) {
+  Open({kAttic});
+  ASSERT_TRUE(PumpUntil([&] { return Ready(0, false) && Status(0) == "Offline"; }, kDeadline));
+  const std::string address = SimCameraIdentityOf(kAttic)->Address;
+  ASSERT_EQ(FieldText(Record(RowId(0))->NetIp), "") << "its settings are unknown";
+  SimCameraDatagrams(kAttic, true);
+
+  OnModal<CIPAddressConfigurationDlg> user([](CIPAddressConfigurationDlg& dialog) {
+    EXPECT_EQ(dialog.IpValue, 0u);
+    ChooseDhcp(dialog);
+  });
+  Click(*window, IDC_ASSIGN_IP);
+  ASSERT_TRUE(user.Ran());
+  ASSERT_TRUE(PumpUntil([&] { return Status(0) == "Done"; }));
+  EXPECT_EQ(SimCameraDatagrams(kAttic).size(), 1u) << "sent by broadcast";
+  std::optional<CameraInfo> record = Record(RowId(0));
+  ASSERT_TRUE(record);
+  EXPECT_EQ(FieldText(record->IpAddress), address) << "never 0.0.0.0, which is this PC";
+  EXPECT_EQ(record->DhcpEnable, 1);
+}
+
+TEST_F(CommandsTest, ARecordAtAnAddressNoCameraCanHaveSaysSo) {
+  CameraInfo nowhere = CachedCamera(kLobby);
+  SetFieldText(nowhere.IpAddress, "0.0.0.0");
+  WriteCache(folder.File("velarion.cache"), {nowhere});
+  window = new ScriptedWindow(folder.File("velarion.bin"), CameraInfoThreadProc);
+  window->Show();
+  list = static_cast<wxListCtrl*>(window->FindWindow(IDC_CAMERA_LIST));
+  ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 1; }, kDeadline));
+  EXPECT_TRUE(PumpUntil([&] { return Status(0) == "Invalid address"; }, kDeadline)) << Status(0);
+  auto* preview = static_cast<CPictureCtrl*>(window->FindWindow(IDC_PREVIEW));
+  EXPECT_EQ(preview->Notice(), "Invalid address");
 }
 
 }  // namespace

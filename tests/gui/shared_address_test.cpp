@@ -3,10 +3,13 @@
 // cameras of tests/gui/labs/shared_address_cameras.json.
 #include <wx/listctrl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 
 #include "app/velarion_dlg.h"
 #include "camera_web/camera_info_worker.h"
+#include "controls/picture_ctrl.h"
 #include "dialogs/search_dlg.h"
 #include "discovery/camera_searcher.h"
 #include "tests/gui/gui_test_support.h"
@@ -43,6 +47,22 @@ const std::vector<LabCamera> kCameras = {{0, "TW-A", "SN-TWIN-A", true},
                                          {4, "SG-E", "SN-SINGLE-E", false}};
 constexpr int kReaddressed = 1;
 
+// The main window with the user's answers scripted: message boxes are answered
+// OK and noted, and the open-file dialog picks the test's file.
+class ScriptedWindow : public CVelarionDlg {
+ public:
+  using CVelarionDlg::CVelarionDlg;
+  std::vector<wxString> messages;
+  std::optional<std::string> firmware_file;
+
+ protected:
+  int ShowMessageBox(const wxString& message, long) override {
+    messages.push_back(message);
+    return wxOK;
+  }
+  std::optional<std::string> ChooseFirmwareFile() override { return firmware_file; }
+};
+
 struct Row {
   std::int32_t Id;
   CameraInfo Info;
@@ -60,7 +80,12 @@ class SharedAddressTest : public testing::Test {
     }
     // A cache without cameras: no automatic search.
     std::ofstream(folder.File("velarion.cache"), std::ios::binary).write("\0\0", 2);
-    window = new CVelarionDlg(folder.File("velarion.bin"), CameraInfoThreadProc);
+    // Pages open in a stand-in browser that notes each URL.
+    std::string script = folder.File("browser.sh");
+    std::ofstream(script) << "#!/bin/sh\necho \"$1\" >> " << opened << "\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    setenv("VELARION_BROWSER", script.c_str(), 1);
+    window = new ScriptedWindow(folder.File("velarion.bin"), CameraInfoThreadProc);
     window->Show();
     list = static_cast<wxListCtrl*>(window->FindWindow(IDC_CAMERA_LIST));
   }
@@ -117,6 +142,14 @@ class SharedAddressTest : public testing::Test {
     return rows.size() == kCameras.size() && seen.size() == kCameras.size();
   }
 
+  // Whether the camera shares its address with another of the lab's cameras now
+  // (an earlier test of the lab may have given one its own address).
+  bool SharesAddress(int camera_index) {
+    return std::count_if(identities.begin(), identities.end(), [&](const SimCameraIdentity& other) {
+             return other.Address == identities[camera_index].Address;
+           }) > 1;
+  }
+
   long RowOf(int camera_index) {
     std::vector<Row> rows = Rows();
     for (std::size_t row = 0; row < rows.size(); ++row) {
@@ -127,18 +160,23 @@ class SharedAddressTest : public testing::Test {
     return -1;
   }
 
+  void Search() {
+    // The search ends once every camera has one record with its own details; the
+    // three at the shared address take theirs from their vendor replies.
+    DoneWhen<CSearchDlg> done([&] { return EachCameraOnceWithItsOwnDetails(); });
+    Click(*window, IDC_SEARCH);
+    ASSERT_TRUE(done.Done());
+  }
+
   TempDir folder;
+  std::string opened = folder.File("opened.txt");
   std::vector<SimCameraIdentity> identities;
-  CVelarionDlg* window = nullptr;
+  ScriptedWindow* window = nullptr;
   wxListCtrl* list = nullptr;
 };
 
 TEST_F(SharedAddressTest, EachCameraIsOneRecordOfItsOwnAndAssignIpMovesExactlyThatCamera) {
-  // The search ends once every camera has one record with its own details; the
-  // three at the shared address take theirs from their vendor replies.
-  DoneWhen<CSearchDlg> done([&] { return EachCameraOnceWithItsOwnDetails(); });
-  Click(*window, IDC_SEARCH);
-  ASSERT_TRUE(done.Done());
+  Search();
 
   std::vector<Row> rows = Rows();
   ASSERT_EQ(rows.size(), kCameras.size());
@@ -212,6 +250,82 @@ TEST_F(SharedAddressTest, EachCameraIsOneRecordOfItsOwnAndAssignIpMovesExactlyTh
     }
     return true;
   }));
+}
+
+// Whatever talks HTTP to "the camera at an address" may reach any of the
+// cameras there: upload, preview and home page leave such cameras out and say why.
+TEST_F(SharedAddressTest, FirmwarePreviewAndHomePageLeaveOutCamerasAtASharedAddress) {
+  Search();
+  for (long row = 0; row < list->GetItemCount(); ++row) {
+    list->CheckItem(row, true);
+  }
+  for (const LabCamera& camera : kCameras) {
+    SimCameraUploads(camera.Index, true);
+  }
+  const std::string firmware = folder.File("fw.bin");
+  std::ofstream(firmware, std::ios::binary) << std::string(5000, 'f');
+  window->firmware_file = firmware;
+
+  const auto shared = std::count_if(kCameras.begin(), kCameras.end(), [&](const LabCamera& camera) {
+    return SharesAddress(camera.Index);
+  });
+  ASSERT_GE(shared, 2);
+  Click(*window, IDC_FIRMWARE_UPGRADE);
+  ASSERT_EQ(window->messages.size(), 2u);
+  EXPECT_TRUE(window->messages[0].StartsWith(std::to_string(shared) +
+                                             " of the 5 chosen cameras share their IP address"))
+      << window->messages[0];
+  EXPECT_EQ(window->messages[1], "IP Camera will upgrade firmware, are you sure?");
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        for (const Row& row : Rows()) {
+          if (row.Status != (SharesAddress(CameraOf(row.Info)->Index) ? kConflict : "Done")) {
+            return false;
+          }
+        }
+        return true;
+      },
+      kDeadline));
+  for (const LabCamera& camera : kCameras) {
+    SCOPED_TRACE("camera " + std::to_string(camera.Index));
+    EXPECT_EQ(SimCameraUploads(camera.Index).size(), SharesAddress(camera.Index) ? 0u : 1u);
+  }
+
+  // The preview of a camera at the shared address shows no picture of whichever
+  // device answers there, but says why.
+  for (long row = 0; row < list->GetItemCount(); ++row) {
+    list->CheckItem(row, false);
+  }
+  for (const LabCamera& camera : kCameras) {
+    SimCameraRequests(camera.Index, true);
+  }
+  const long twin = RowOf(0);
+  const long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+  list->SetItemState(twin, state, state);
+  auto* preview = static_cast<CPictureCtrl*>(window->FindWindow(IDC_PREVIEW));
+  ASSERT_TRUE(PumpUntil([&] { return preview->Notice() == kConflict; }));
+
+  // Its home page is not opened; a single camera's is.
+  window->messages.clear();
+  list->CheckItem(twin, true);
+  list->CheckItem(RowOf(3), true);
+  Click(*window, IDC_HOME_PAGE);
+  ASSERT_EQ(window->messages.size(), 1u);
+  EXPECT_NE(window->messages[0].Find("other cameras answer at the same address"), wxNOT_FOUND)
+      << window->messages[0];
+  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(opened); }, kDeadline));
+  std::ifstream urls(opened);
+  std::string url;
+  std::getline(urls, url);
+  EXPECT_EQ(url, "http://" + identities[3].Address);
+  for (const LabCamera& camera : kCameras) {
+    if (!SharesAddress(camera.Index)) {
+      continue;
+    }
+    for (const std::string& request : SimCameraRequests(camera.Index)) {
+      EXPECT_FALSE(request.starts_with("GET /cgi-bin/get_snapshot.cgi")) << camera.Index;
+    }
+  }
 }
 
 }  // namespace

@@ -825,4 +825,32 @@ TEST_F(CameraInfoWorkerTest, NoSocketToBeHadIsNoFailureOfTheCamera) {
   EXPECT_EQ(Read(id).Online, 1);
 }
 
+// 0.0.0.0 reaches this PC's own listeners: a record there (from a cache file or
+// an unconfigured camera's vendor reply) must never carry the credential to them.
+TEST_F(CameraInfoWorkerTest, ARecordAtAnAddressNoCameraCanHaveIsNeverConnectedTo) {
+  camera.SetResponder(Answering(StandardBodies()));
+  CameraInfo nowhere = OldDetails(camera.Port());
+  SetFieldText(nowhere.IpAddress, "0.0.0.0");
+  SetFieldText(nowhere.MacAddress, "00:1B:2C:3D:4E:60");
+  std::int32_t unusable = 0;
+  {
+    CameraTableLock lock(*searcher);
+    unusable = AddCamera(lock, &nowhere, false);
+  }
+  ASSERT_TRUE(WaitForCode(unusable, CAMERA_ONLINE_CHANGED, 1));
+  Snapshot record = Read(unusable);
+  EXPECT_EQ(record.Reachability, WebReachability::Unreachable);
+  EXPECT_EQ(record.Online, 0);
+  EXPECT_EQ(record.NeedUdpBroadcastData, 1) << "its vendor reply brings its details";
+
+  // A camera at a real address on the same port is read whole meanwhile; the
+  // camera never heard of the other record.
+  std::int32_t reachable = AddCameraAt(camera.Port());
+  ASSERT_TRUE(WaitForCode(reachable, CAMERA_VERSION_CHANGED, 1));
+  for (const std::string& request : camera.Requests()) {
+    EXPECT_NE(request.find("HOST: 127.0.0.1:"), std::string::npos) << request;
+  }
+  EXPECT_EQ(WorkerCodesFor(unusable), std::vector<CameraNotifyCode>{CAMERA_ONLINE_CHANGED});
+}
+
 }  // namespace

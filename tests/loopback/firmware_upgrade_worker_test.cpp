@@ -337,12 +337,32 @@ TEST_F(FirmwareUpgradeTest, OnlyAnOkLineInTheFirstReadMeansDone) {
   EXPECT_EQ(StatusCodes(), expected);
 }
 
-TEST_F(FirmwareUpgradeTest, StopWhileACameraNeverAnswersFailsItAndEveryLaterOne) {
+// Any of the devices at a shared address may take a connection to it.
+TEST_F(FirmwareUpgradeTest, ACameraSharingItsAddressWithAnotherFailsWithoutAConnection) {
+  FakeCamera camera;
+  camera.SetResponder(Answering(kOkAnswer));
+  std::int32_t id = AddToJob(camera.Port());
+  CameraInfo neighbour = EmptyCameraInfo();
+  SetFieldText(neighbour.IpAddress, "127.0.0.1");
+  SetFieldText(neighbour.MacAddress, "02:00:00:00:00:02");
+  {
+    CameraTableLock lock(*searcher);
+    SetFieldText(FindCamera(lock, id)->Info.MacAddress, "02:00:00:00:00:01");
+    AddCamera(lock, &neighbour, false);
+  }
+  UseFile("fw.bin", "firmware");
+  RunToEnd();
+  EXPECT_EQ(StatusCodes(),
+            (std::vector<Notification>{{CAMERA_STATUS_PROCESSING, id}, {CAMERA_STATUS_FAIL, id}}));
+  EXPECT_FALSE(camera.WaitUntilAccepted(1, 0ms));
+}
+
+TEST_F(FirmwareUpgradeTest, StopWhileACameraNeverAnswersFailsItAndSendsTheRestNothing) {
   FakeCamera silent, next;
   silent.SetResponder([](const std::string&) { return std::nullopt; });
   next.SetResponder(Answering(kOkAnswer));
   std::int32_t silent_id = AddToJob(silent.Port());
-  std::int32_t next_id = AddToJob(next.Port());
+  AddToJob(next.Port());
   UseFile("fw.bin", "firmware");
   StartFirmwareUpgrade(job);
   // The whole upload has arrived; the worker waits for the answer.
@@ -352,8 +372,8 @@ TEST_F(FirmwareUpgradeTest, StopWhileACameraNeverAnswersFailsItAndEveryLaterOne)
   EXPECT_TRUE(job.Stopped.Wait(1s)) << "a stop ends the answer's wait within one of its steps";
   StopFirmwareUpgrade(job);
   EXPECT_EQ(StatusCodes(), (std::vector<Notification>{{CAMERA_STATUS_PROCESSING, silent_id},
-                                                      {CAMERA_STATUS_FAIL, silent_id},
-                                                      {CAMERA_STATUS_FAIL, next_id}}));
+                                                      {CAMERA_STATUS_FAIL, silent_id}}));
+  EXPECT_EQ(job.FirstNotSent, 1u) << "the next camera was never tried";
   EXPECT_FALSE(next.WaitUntilAccepted(1, 0ms));
   std::vector<std::string> calls = view.Calls();
   EXPECT_EQ(std::find(calls.begin(), calls.end(), "close"), calls.end());
@@ -368,6 +388,7 @@ TEST_F(FirmwareUpgradeTest, MissingFileFailsEveryCameraAndLeavesTheDialogOpen) {
   RunToEnd();
   EXPECT_EQ(StatusCodes(), (std::vector<Notification>{{CAMERA_STATUS_FAIL, first_id},
                                                       {CAMERA_STATUS_FAIL, second_id}}));
+  EXPECT_EQ(job.FirstNotSent, 2u) << "a file that cannot be read is a failure";
   EXPECT_EQ(view.Calls(), std::vector<std::string>{});
   EXPECT_FALSE(camera.WaitUntilAccepted(1, 0ms));
 }
@@ -376,13 +397,14 @@ TEST_F(FirmwareUpgradeTest, StopEndsTheWaitForADialogThatNeverComesUp) {
   view.ready.Reset();
   FakeCamera camera;
   camera.SetResponder(Answering(kOkAnswer));
-  std::int32_t id = AddToJob(camera.Port());
+  AddToJob(camera.Port());
   UseFile("fw.bin", "firmware");
   StartFirmwareUpgrade(job);
   job.Stop.Set();
   EXPECT_TRUE(job.Stopped.Wait(1s));
   StopFirmwareUpgrade(job);
-  EXPECT_EQ(StatusCodes(), (std::vector<Notification>{{CAMERA_STATUS_FAIL, id}}));
+  EXPECT_EQ(StatusCodes(), std::vector<Notification>{});
+  EXPECT_EQ(job.FirstNotSent, 0u);
   EXPECT_EQ(view.Calls(), std::vector<std::string>{});
   EXPECT_FALSE(camera.WaitUntilAccepted(1, 0ms));
 }

@@ -2,6 +2,7 @@
 #include "camera_web/network_settings_worker.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,10 @@ const std::vector<Notification> kDone = {{CAMERA_STATUS_PROCESSING, kCameraId},
 const std::vector<Notification> kFail = {{CAMERA_STATUS_PROCESSING, kCameraId},
                                          {CAMERA_STATUS_FAIL, kCameraId}};
 
-TEST_F(NetworkSettingsWorkerTest, SendsEachFormOfTheSettingsAndIsDoneWithoutAnAnswer) {
+TEST_F(NetworkSettingsWorkerTest, SendsEachFormOfTheSettingsAndIsDoneWhenTheCameraCloses) {
   FakeCamera camera;
-  camera.SetResponder([](const std::string&) { return std::nullopt; });  // never answers
+  // A camera that applies the settings may close without a word.
+  camera.SetResponder([](const std::string&) { return std::string(); });
   job.WebPort = 0x10000 | camera.Port();  // the host line shows all of the port field
 
   struct Form {
@@ -83,7 +85,6 @@ TEST_F(NetworkSettingsWorkerTest, SendsEachFormOfTheSettingsAndIsDoneWithoutAnAn
     EXPECT_EQ(job.Result, 1);
     EXPECT_EQ(host.Notifications(), kDone);
     ASSERT_TRUE(camera.WaitUntil([&](const auto& c) { return c.size() > i; }, kDeadline));
-    camera.Release();  // the worker has closed its side already
     EXPECT_EQ(camera.Connections()[i], "GET /cgi-bin/set_ipaddr.cgi?" + forms[i].Query +
                                            " HTTP/1.1\r\n"
                                            "HOST: 127.0.0.1:" +
@@ -92,6 +93,50 @@ TEST_F(NetworkSettingsWorkerTest, SendsEachFormOfTheSettingsAndIsDoneWithoutAnAn
                                            "Authorization: Basic YWRtaW46YWRtaW4=\r\n"
                                            "\r\n");
   }
+}
+
+// The camera's answer decides; a camera that says nothing within the answer
+// waits (it may have left its address already) took the settings.
+TEST_F(NetworkSettingsWorkerTest, TheAnswersStatusLineSaysWhetherTheSettingsWereTaken) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> answer;  // nothing: silent until the worker gives up
+    std::int32_t result;
+    bool login_refused;
+  };
+  const Case cases[] = {
+      {"Ok", CgiAnswer("OK netip\r\nOK netmask\r\n"), 1, false},
+      {"Unauthorized", "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\n\r\n",
+       0, true},
+      {"NotFound", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", 0, false},
+      {"ServerError", "HTTP/1.0 500 Internal Server Error\r\n\r\n", 0, false},
+      {"NoStatusLine", "OK netip\r\n", 1, false},
+      {"Silent", std::nullopt, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeCamera camera;
+    camera.SetResponder([&](const std::string&) { return c.answer; });
+    job.WebPort = camera.Port();
+    host.ClearNotifications();
+    RunToEnd();
+    EXPECT_EQ(job.Result, c.result);
+    EXPECT_EQ(job.LoginRefused, c.login_refused);
+    EXPECT_EQ(host.Notifications(), c.result == 1 ? kDone : kFail);
+    camera.Release();
+  }
+}
+
+TEST_F(NetworkSettingsWorkerTest, AStatusLineInPiecesIsReadWhole) {
+  FakeCamera camera;
+  camera.SetResponder([](const std::string&) { return CgiAnswer(""); });
+  const std::string target = "/cgi-bin/set_ipaddr.cgi?" + NetworkSettingsQuery(job);
+  camera.AnswerInPieces(target, {"HTTP/1.1 4", "01 Unauthorized\r\n\r\n"},
+                        FakeCamera::PieceGate::ClientRead);
+  job.WebPort = camera.Port();
+  RunToEnd();
+  EXPECT_EQ(job.Result, 0);
+  EXPECT_TRUE(job.LoginRefused);
 }
 
 TEST_F(NetworkSettingsWorkerTest, RefusedConnectionFails) {

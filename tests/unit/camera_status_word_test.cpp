@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "discovery/camera_address.h"
 #include "discovery/camera_searcher.h"
 #include "tests/support/recording_host.h"
 
@@ -45,7 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"OutsideAndUnreachable", {kUnreachable, false, true}, "Other subnet"},
         WordCase{"OutsideAndRefusedThenUnreachable", {kUnreachable, true, true}, "Other subnet"},
         WordCase{"OutsideAndNotYetTried", {kUndecided, false, true}, "Other subnet"},
-        WordCase{"OutsideButRouted", {kReachable, false, true}, ""}),
+        WordCase{"OutsideButRouted", {kReachable, false, true}, ""},
+        // No camera can be reached at its address: the worker never tries.
+        WordCase{"NotACameraAddress", {kUnreachable, false, false, true}, "Invalid address"},
+        WordCase{"NotACameraAddressOutside", {kUnreachable, true, true, true}, "Invalid address"}),
     [](const testing::TestParamInfo<WordCase>& c) { return c.param.name; });
 
 platform::LocalInterface Interface(const char* address, const char* netmask) {
@@ -101,6 +105,28 @@ TEST_F(CameraStatusFactsTest, AreReadFromTheRecord) {
   EXPECT_EQ(facts.Reachability, kUnreachable);
   EXPECT_TRUE(facts.LoginRefused);
   EXPECT_TRUE(facts.OutsideLocalSubnets);
+  EXPECT_FALSE(facts.NotCameraAddress);
+}
+
+TEST(CameraAddress, OnlyAHostsUnicastAddressIsOne) {
+  struct Case {
+    const char* text;
+    bool camera;
+  };
+  for (const Case& c : std::vector<Case>{{"10.77.1.20", true},
+                                         {"1.0.0.1", true},
+                                         {"223.255.255.254", true},
+                                         {"0.0.0.0", false},
+                                         {"0.12.0.1", false},
+                                         {"127.0.0.1", false},
+                                         {"127.200.0.9", false},
+                                         {"224.0.0.1", false},
+                                         {"239.255.255.250", false},
+                                         {"255.255.255.255", false},
+                                         {"", false},
+                                         {"10.77.1", false}}) {
+    EXPECT_EQ(IsCameraAddress(c.text), c.camera) << c.text;
+  }
 }
 
 }  // namespace

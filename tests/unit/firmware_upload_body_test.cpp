@@ -143,7 +143,7 @@ TEST_F(FirmwareFileProblemTest, SizeMustFitTheRequestsCounts) {
   EXPECT_LT(kFirmwareFileSizeLimit, std::uint64_t{1} << 32);
   EXPECT_EQ(ProblemOf(MakeFile(dir.File("largest.bin"), kFirmwareFileSizeLimit - 1)), "");
   EXPECT_TRUE(
-      Says(ProblemOf(MakeFile(dir.File("too-large.bin"), kFirmwareFileSizeLimit)), "4 GiB"));
+      Says(ProblemOf(MakeFile(dir.File("too-large.bin"), kFirmwareFileSizeLimit)), "4095 MiB"));
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ TEST(ScanOptions, SearchOptionsInBothSpellings) {
   EXPECT_EQ(read.Command, ScanCommand::ReadCache);
   EXPECT_EQ(read.ReadCacheFile, "site.cache");
   EXPECT_EQ(Accepted({"--format", "table", "--help"}).Command, ScanCommand::Help);
+  EXPECT_EQ(Accepted({"-h"}).Command, ScanCommand::Help);
+  EXPECT_EQ(Accepted({"--details", "-h"}).Command, ScanCommand::Help);
 }
 
 TEST(ScanOptions, SetNetworkSettings) {
@@ -89,6 +91,8 @@ TEST(ScanOptions, BadArgumentsAreNamed) {
       {{"--time", "86401"}, "--time 86401:"},
       {{"--time", "1", "--time", "2"}, "--time is given twice"},
       {{"--details=yes"}, "--details takes no value"},
+      {{"-h=yes"}, "-h takes no value"},
+      {{"-x"}, "unknown option -x"},
       {{"--format", "xml"}, "--format xml:"},
       {{"--read-cache", "a", "--cache", "b"}, "--cache does not go with --read-cache"},
       {{"--read-cache", "a", "--interface", "eth0"}, "--interface does not go with --read-cache"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "scan/camera_output.h"
+#include "scan/scan_commands.h"
 
 namespace {
 
@@ -79,6 +80,33 @@ TEST(ScanOutput, JsonEscapesQuotesBackslashesAndControls) {
       << detailed;
   EXPECT_NE(detailed.find("\"dhcp\": true, \"net_ip\": \"10.0.0.5\""), std::string::npos);
   EXPECT_EQ(JsonDocument({}, true), "[]\n");
+}
+
+TEST(ScanOutput, SetNetworkConfirmationNamesEverySettingSent) {
+  SetNetworkSettings dhcp;
+  dhcp.MacAddress = "2:1a:0:0:2:1";
+  dhcp.Dhcp = true;
+  EXPECT_EQ(SetNetworkConfirmation(dhcp, "lan0"),
+            "Sent to 02:1A:00:00:02:01 on lan0:\n"
+            "  mode         DHCP\n"
+            "The camera does not answer this message.\n");
+
+  SetNetworkSettings fixed;
+  fixed.MacAddress = "02:1A:00:00:02:01";
+  fixed.IpAddress = "10.77.1.40";
+  fixed.Prefix = 20;
+  fixed.SubnetMask = "255.255.240.0";
+  fixed.Gateway = "10.77.1.1";
+  fixed.DnsIp1 = "10.77.1.2";
+  EXPECT_EQ(SetNetworkConfirmation(fixed, "lan0, lan1"),
+            "Sent to 02:1A:00:00:02:01 on lan0, lan1:\n"
+            "  mode         static\n"
+            "  address      10.77.1.40/20\n"
+            "  subnet mask  255.255.240.0\n"
+            "  gateway      10.77.1.1\n"
+            "  DNS 1        10.77.1.2\n"
+            "  DNS 2        0.0.0.0 (none)\n"
+            "The camera does not answer this message.\n");
 }
 
 }  // namespace

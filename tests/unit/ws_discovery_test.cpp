@@ -48,6 +48,19 @@ std::string XAddrs(const std::string& addresses) {
   return "<d:XAddrs>" + addresses + "</d:XAddrs>";
 }
 
+// The reply with a line break and indentation after every tag that another
+// tag follows.
+std::string Indented(const std::string& reply) {
+  std::string indented;
+  for (std::size_t i = 0; i < reply.size(); ++i) {
+    indented += reply[i];
+    if (reply[i] == '>' && i + 1 < reply.size() && reply[i + 1] == '<') {
+      indented += "\n    ";
+    }
+  }
+  return indented;
+}
+
 struct ProbeMatchesCase {
   const char* name;
   std::string text;
@@ -69,11 +82,23 @@ std::vector<ProbeMatchesCase> ProbeMatchesCases() {
        kUuid, 8080},
       {"PortDigitsEndAtNonDigit",
        Reply({.xaddrs = XAddrs("http://10.77.1.20:8080x/onvif/device_service")}), kUuid, 8080},
-      // The first ":" after the first scheme is the second address's scheme.
-      {"TwoAddressesGivePort0",
+      // Several addresses: the port is the first one's, whatever the others say.
+      {"IPv4ThenIPv6",
+       Reply({.xaddrs = XAddrs("http://10.77.1.20/onvif/device_service "
+                               "http://[fe80::21a:ff:fe00:101]/onvif/device_service")}),
+       kUuid, 80},
+      {"FirstAddressWithPort",
+       Reply({.xaddrs = XAddrs("http://10.77.1.20:8080/onvif/device_service\t"
+                               "http://[fe80::1]:8081/onvif/device_service")}),
+       kUuid, 8080},
+      {"SecondAddressWithPortIsIgnored",
        Reply({.xaddrs = XAddrs("http://10.77.1.20/onvif/device_service "
                                "http://10.77.1.20:8080/onvif/device_service")}),
-       kUuid, 0},
+       kUuid, 80},
+      // As XML libraries write it: each element on a line of its own, indented.
+      {"LineBreaksAndIndentationBetweenElements", Indented(Reply({})), kUuid, 80},
+      {"LineBreakBeforeChild", Reply({.body = "<SOAP-ENV:Body>\r\n"}), kUuid, 80},
+      {"BlankBeforeChild", Reply({.body = "<SOAP-ENV:Body> "}), kUuid, 80},
       {"PlainUuid", Reply({.address = Address(std::string("uuid:") + kUuid)}), kUuid, 80},
       {"UuidPrefixInsideUuid", Reply({.address = Address("urn:uuid:X-1419D68A-1DDF-11BF-A10F-1")}),
        "X-1419D68A-1DDF-11BF-A10F-1", 80},
@@ -128,8 +153,6 @@ std::vector<ProbeMatchesCase> ProbeMatchesCases() {
 
       {"EmptyText", "", std::nullopt},
       {"NoBody", Reply({.body = "<SOAP-ENV:Bodyx>"}), std::nullopt},
-      {"LineBreakBeforeChild", Reply({.body = "<SOAP-ENV:Body>\n"}), std::nullopt},
-      {"BlankBeforeChild", Reply({.body = "<SOAP-ENV:Body> "}), std::nullopt},
       {"Hello", Reply({.matches = "<d:Hello>", .matches_end = "</d:Hello>"}), std::nullopt},
       {"Bye", Reply({.matches = "<d:Bye>", .matches_end = "</d:Bye>"}), std::nullopt},
       {"ResolveMatches", Reply({.matches = "<d:ResolveMatches>"}), std::nullopt},
@@ -197,7 +220,8 @@ TEST(WsDiscoveryReply, ReportsTheCameraAtTheSendersAddressAskingItsMacOnlyForACa
   // The host in XAddrs is not where the record points.
   HandleWsDiscoveryReply(camera.Lookup(), "10.77.1.21", searcher,
                          Reply({.xaddrs = XAddrs("http://10.9.9.9:8080/onvif/device_service")}));
-  HandleWsDiscoveryReply(other.Lookup(), "10.77.1.22", searcher, Reply({.body = "<Body>\n"}));
+  HandleWsDiscoveryReply(other.Lookup(), "10.77.1.22", searcher,
+                         Reply({.matches = "<d:Hello>", .matches_end = "</d:Hello>"}));
   // A camera's reply from a sender whose hardware address is not known is dropped.
   HandleWsDiscoveryReply(unknown.Lookup(), "10.77.1.23", searcher, Reply({}));
   EXPECT_EQ(camera.Calls, 1);
