@@ -261,20 +261,20 @@ TEST_F(CommandsTest, EachSettingChangedAloneIsSent) {
     const char* RequestLine;
   };
   const Case cases[] = {
-      {IDC_GATEWAY_VALUE, "10.77.1.254",
-       "GET /cgi-bin/set_ipaddr.cgi?netip=10.77.1.30&netmask=255.255.255.0&gateway=10.77.1.254"
+      {IDC_GATEWAY_VALUE, "10.77.1.126",
+       "GET /cgi-bin/set_ipaddr.cgi?netip=10.77.1.30&netmask=255.255.255.0&gateway=10.77.1.126"
        "&dnsip1=10.77.1.1&dnsip2=0.0.0.0 HTTP/1.1"},
       {IDC_DNS1_VALUE, "10.77.1.53",
-       "GET /cgi-bin/set_ipaddr.cgi?netip=10.77.1.30&netmask=255.255.255.0&gateway=10.77.1.254"
+       "GET /cgi-bin/set_ipaddr.cgi?netip=10.77.1.30&netmask=255.255.255.0&gateway=10.77.1.126"
        "&dnsip1=10.77.1.53&dnsip2=0.0.0.0 HTTP/1.1"},
       {IDC_DNS2_VALUE, "10.77.1.54",
-       "GET /cgi-bin/set_ipaddr.cgi?netip=10.77.1.30&netmask=255.255.255.0&gateway=10.77.1.254"
+       "GET /cgi-bin/set_ipaddr.cgi?netip=10.77.1.30&netmask=255.255.255.0&gateway=10.77.1.126"
        "&dnsip1=10.77.1.53&dnsip2=10.77.1.54 HTTP/1.1"},
       {IDC_NETMASK_VALUE, "255.255.255.128",
-       "GET /cgi-bin/set_ipaddr.cgi?netip=10.77.1.30&netmask=255.255.255.128&gateway=10.77.1.254"
+       "GET /cgi-bin/set_ipaddr.cgi?netip=10.77.1.30&netmask=255.255.255.128&gateway=10.77.1.126"
        "&dnsip1=10.77.1.53&dnsip2=10.77.1.54 HTTP/1.1"},
       {IDC_IP_VALUE, "10.77.1.70",
-       "GET /cgi-bin/set_ipaddr.cgi?netip=10.77.1.70&netmask=255.255.255.128&gateway=10.77.1.254"
+       "GET /cgi-bin/set_ipaddr.cgi?netip=10.77.1.70&netmask=255.255.255.128&gateway=10.77.1.126"
        "&dnsip1=10.77.1.53&dnsip2=10.77.1.54 HTTP/1.1"},
       {0, "", "GET /cgi-bin/set_ipaddr.cgi?dhcpenable=1 HTTP/1.1"},
   };
