@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "app/device_text.h"
 #include "app/velarion_dlg.h"
 #include "app/worker_wait.h"
 #include "dialogs/ip_address_configuration_dlg.h"
@@ -62,6 +63,20 @@ void CVelarionDlg::AssignIp() {
   }
 
   CIPAddressConfigurationDlg dialog;
+  const std::string_view address = FieldText(camera.IpAddress);
+  const std::string_view name = FieldText(camera.Name);
+  dialog.CameraText = "Camera: " + DeviceText(name.empty() ? address : name) + " (" +
+                      DeviceText(FieldText(camera.MacAddress)) + "), now at " + DeviceText(address);
+  std::vector<NamedAddress> others;
+  {
+    CameraTableLock lock(*m_searcher);
+    others = OtherCamerasAddresses(lock, m_selected_id);
+  }
+  for (const NamedAddress& other : others) {
+    if (std::optional<platform::Ipv4Address> in_use = platform::ParseIpv4(other.Address)) {
+      dialog.AddressesInUse.emplace(*in_use, DeviceText(other.Name).utf8_string());
+    }
+  }
   dialog.UseDhcp = camera.DhcpEnable;
   dialog.IpValue = DialogAddress(FieldText(camera.NetIp));
   dialog.NetmaskValue = DialogAddress(FieldText(camera.NetMask));

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/velarion_dlg.h"
+#include "camera_web/firmware_upload_body.h"
+#include "dialogs/firmware_progress_texts.h"
 #include "dialogs/firmware_upgrade_dlg.h"
 
 std::optional<std::string> CVelarionDlg::ChooseFirmwareFile() {
@@ -44,7 +46,17 @@ void CVelarionDlg::FirmwareUpgrade() {
   std::erase_if(chosen, [&](std::int32_t id) {
     return std::find(shared.begin(), shared.end(), id) != shared.end();
   });
-  if (ShowMessageBox("IP Camera will upgrade firmware, are you sure?",
+  // The file and the models it goes to, so that a file for another model is
+  // seen before anything is sent.
+  std::vector<std::string> models;
+  for (std::int32_t id : chosen) {
+    CameraInfo info;
+    if (CopyCamera(id, info)) {
+      models.emplace_back(FieldText(info.Model));
+    }
+  }
+  if (ShowMessageBox("IP Camera will upgrade firmware, are you sure?\n\n" +
+                         wxString::FromUTF8(FirmwareTargetsText(FirmwareFileName(*path), models)),
                      wxOK | wxCANCEL | wxICON_QUESTION) != wxOK) {
     return;
   }
@@ -79,8 +91,13 @@ void CVelarionDlg::FirmwareUpgrade() {
   StopFirmwareUpgrade(job);
   CurrentFirmwareDialog = nullptr;
   // Cancelled: the cameras after the one being uploaded were sent nothing.
+  const std::size_t not_sent = job.CameraIds.size() - job.FirstNotSent;
   ShowNotSent(
       {job.CameraIds.begin() + static_cast<std::ptrdiff_t>(job.FirstNotSent), job.CameraIds.end()});
+  const bool all_done = job.DoneCount == job.CameraIds.size() && shared.empty();
+  ShowMessageBox(wxString::FromUTF8(
+                     FirmwareSummaryText(job.DoneCount, job.FailedCount, not_sent, shared.size())),
+                 wxOK | (all_done ? wxICON_INFORMATION : wxICON_WARNING));
 }
 
 std::vector<std::int32_t> CVelarionDlg::CheckedOrSelectedIds() const {

@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::uint32_t kAutomaticSearchMs = 15000;
 constexpr std::uint32_t kSearchMs = 90000;
+constexpr std::size_t kPagesOpenedWithoutAsking = 10;
 
 }  // namespace
 
@@ -98,6 +99,12 @@ void CVelarionDlg::OpenHomePages(const std::vector<std::int32_t>& ids) {
     ShowMessageBox("These camera pages were not opened:\n" + not_opened +
                        "\n\nGive each camera an address of its own with Assign IP first.",
                    wxOK | wxICON_WARNING);
+  }
+  // A whole site checked would open a browser tab per camera.
+  if (urls.size() > kPagesOpenedWithoutAsking &&
+      ShowMessageBox(wxString::Format("Open %zu camera pages at once?", urls.size()),
+                     wxOK | wxCANCEL | wxICON_QUESTION) != wxOK) {
+    return;
   }
   std::vector<std::string> unopened;
   for (const std::string& url : urls) {

@@ -79,6 +79,8 @@ class FirmwareUpload {
 
   void Run() {
     m_job.FirstNotSent = m_count;
+    m_job.DoneCount = 0;
+    m_job.FailedCount = 0;
     WaitForDialog();
     UploadPhase phase = UploadPhase::Start;
     while (!m_job.Stop.IsSet() && m_file.IsOpen() && m_camera < m_count) {
@@ -92,14 +94,13 @@ class FirmwareUpload {
     } else if (m_file.IsOpen()) {
       // Stopped: the camera being uploaded fails; the ones after it were sent nothing.
       if (phase != UploadPhase::Start) {
-        Post(CAMERA_STATUS_FAIL);
-        ++m_camera;
+        Finish(CAMERA_STATUS_FAIL);
       }
       m_job.FirstNotSent = m_camera;
       m_camera = m_count;
     }
-    for (; m_camera < m_count; ++m_camera) {
-      Post(CAMERA_STATUS_FAIL);
+    while (m_camera < m_count) {
+      Finish(CAMERA_STATUS_FAIL);
     }
     m_connection.Close();
     m_file.Close();
@@ -213,10 +214,19 @@ class FirmwareUpload {
     if (!m_chunk.empty()) {
       return UploadPhase::WaitWritable;
     }
-    if (FirmwareProgressView* dialog = CurrentFirmwareDialog.load()) {
+    FirmwareProgressView* dialog = CurrentFirmwareDialog.load();
+    if (dialog != nullptr) {
       dialog->SetProgress(m_sent, m_total);
     }
-    return m_sent < m_total ? UploadPhase::WaitWritable : UploadPhase::WaitAnswer;
+    if (m_sent < m_total) {
+      return UploadPhase::WaitWritable;
+    }
+    // A camera may take long to answer (it checks the file first): the dialog
+    // says what it waits for rather than standing at 100 %.
+    if (dialog != nullptr) {
+      dialog->SetPhaseText("Waiting for", m_job.Names[m_camera] + " to answer");
+    }
+    return UploadPhase::WaitAnswer;
   }
 
   std::span<const std::uint8_t> NextChunk() {
@@ -250,6 +260,7 @@ class FirmwareUpload {
 
   UploadPhase Finish(CameraNotifyCode code) {
     Post(code);
+    ++(code == CAMERA_STATUS_DONE ? m_job.DoneCount : m_job.FailedCount);
     ++m_camera;
     return UploadPhase::Start;
   }
@@ -325,6 +336,8 @@ void StartFirmwareUpgrade(FirmwareUpgradeThreadData& job) {
   job.FirstNotSent = job.CameraIds.size();
   if (!platform::TryStartThread(job.Thread, FirmwareUpgradeThreadProc, &job)) {
     // Nothing is uploaded: every camera fails, as when a worker is stopped.
+    job.DoneCount = 0;
+    job.FailedCount = job.CameraIds.size();
     for (std::int32_t id : job.CameraIds) {
       PostCameraNotify(job.Searcher, CAMERA_STATUS_FAIL, id);
     }

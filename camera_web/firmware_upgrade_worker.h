@@ -36,6 +36,10 @@ struct FirmwareUpgradeThreadData {
   // were never tried, a stop came first, and the worker posted nothing for them.
   // The number of cameras when each was tried or failed.
   std::size_t FirstNotSent = 0;
+  // Written by the worker, read after Stopped: how many cameras answered that
+  // they took the file (CAMERA_STATUS_DONE) and how many failed.
+  std::size_t DoneCount = 0;
+  std::size_t FailedCount = 0;
   platform::ManualResetEvent Started;
   platform::ManualResetEvent Stop;
   platform::ManualResetEvent Stopped;
@@ -73,6 +77,8 @@ bool IsFirmwareAccepted(std::string_view answer);
 // dialog. When stopped, the camera being uploaded gets CAMERA_STATUS_FAIL and
 // the ones after it nothing (FirstNotSent); when the file cannot be opened,
 // every camera gets CAMERA_STATUS_FAIL. Either way the dialog is left open.
+// Once a camera has its whole upload, the phase says that the worker waits for
+// its answer.
 void FirmwareUpgradeThreadProc(FirmwareUpgradeThreadData* job);
 
 // User-interface thread. StartFirmwareUpgrade resets the three events, starts

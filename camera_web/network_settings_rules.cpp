@@ -52,3 +52,19 @@ std::optional<CutOffSetting> FindCutOffSettings(std::uint32_t ip_host, std::uint
 bool IsReachableAddress(std::uint32_t ip_host) {
   return UnreachableAddressReason(ip_host) == nullptr;
 }
+
+std::vector<std::string> FindSettingsWarnings(std::uint32_t ip_host, std::uint32_t mask_host,
+                                              std::uint32_t gateway_host,
+                                              const std::string& used_by) {
+  std::vector<std::string> warnings;
+  if (!used_by.empty()) {
+    warnings.push_back("The IP address " + Dotted(ip_host) + " is already used by " + used_by +
+                       ": two cameras at one address get in each other's way.");
+  }
+  if (gateway_host != 0 && (gateway_host & mask_host) != (ip_host & mask_host)) {
+    warnings.push_back("The default gateway " + Dotted(gateway_host) +
+                       " is outside the subnet of " + Dotted(ip_host) + " with mask " +
+                       Dotted(mask_host) + ": the camera cannot reach it.");
+  }
+  return warnings;
+}

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Static settings that would leave a camera unreachable once it takes them: an
 // address that no host can be reached at (0.0.0.0, 255.255.255.255, loopback
@@ -23,3 +24,12 @@ std::optional<CutOffSetting> FindCutOffSettings(std::uint32_t ip_host, std::uint
 
 // Whether a camera that takes the address ip_host (host order) can be reached at it.
 bool IsReachableAddress(std::uint32_t ip_host);
+
+// Static settings that may be a mistake but can be meant: the address is one
+// that another camera already has (its name in used_by, empty when it is free),
+// or the gateway (not 0.0.0.0, which means none) lies outside the address's
+// subnet. One sentence each for the user, naming the values; none when neither.
+// Values in host order.
+std::vector<std::string> FindSettingsWarnings(std::uint32_t ip_host, std::uint32_t mask_host,
+                                              std::uint32_t gateway_host,
+                                              const std::string& used_by);

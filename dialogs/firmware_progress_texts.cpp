@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <map>
+#include <utility>
 
 std::string PhaseText(std::string_view action, std::string_view label) {
   std::string text;
@@ -44,4 +46,48 @@ GaugeSteps GaugeStepsFor(std::uint32_t done, std::uint32_t total) {
     done /= 2;
   }
   return {static_cast<int>(total), static_cast<int>(done)};
+}
+
+namespace {
+
+std::string Cameras(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " camera" : " cameras");
+}
+
+}  // namespace
+
+std::string FirmwareTargetsText(std::string_view file_name,
+                                const std::vector<std::string>& models) {
+  std::map<std::string, std::size_t> counts;
+  for (const std::string& model : models) {
+    ++counts[model.empty() ? "unknown model" : model];
+  }
+  std::vector<std::pair<std::string, std::size_t>> ordered(counts.begin(), counts.end());
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::string text = "File: " + std::string(file_name) + "\n" + Cameras(models.size());
+  for (std::size_t i = 0; i < ordered.size(); ++i) {
+    text += i == 0 ? ": " : ", ";
+    text += ordered[i].first;
+    if (ordered[i].second > 1) {
+      text += " \u00D7" + std::to_string(ordered[i].second);
+    }
+  }
+  return text;
+}
+
+std::string FirmwareSummaryText(std::size_t done, std::size_t failed, std::size_t not_sent,
+                                std::size_t left_out) {
+  std::string text = Cameras(done) + " took the file";
+  if (failed > 0) {
+    text += ", " + std::to_string(failed) + " failed";
+  }
+  if (not_sent > 0) {
+    text += ", " + std::to_string(not_sent) + (not_sent == 1 ? " was" : " were") + " not sent";
+  }
+  if (left_out > 0) {
+    text += ", " + std::to_string(left_out) + (left_out == 1 ? " was" : " were") +
+            " left out for an IP conflict";
+  }
+  return text + ".";
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The texts and bar steps that the firmware upgrade progress dialog shows.
 
@@ -30,3 +31,15 @@ struct GaugeSteps {
   int Position;
 };
 GaugeSteps GaugeStepsFor(std::uint32_t done, std::uint32_t total);
+
+// What the confirmation says the upgrade is about to do: "File: <name>" and
+// "<n> cameras: IPC-2100 ×3, DOME-220 ×2", the models by how many cameras have
+// each (then by name); a camera whose model is not known counts as "unknown
+// model". One camera: "1 camera: IPC-2100".
+std::string FirmwareTargetsText(std::string_view file_name, const std::vector<std::string>& models);
+
+// What the upgrade did, once its progress dialog has closed: "3 cameras took the
+// file.", "2 cameras took the file, 1 failed, 4 were not sent." and so on; the
+// cameras left out (at shared addresses) are named by count too.
+std::string FirmwareSummaryText(std::size_t done, std::size_t failed, std::size_t not_sent,
+                                std::size_t left_out);

@@ -5,6 +5,8 @@
 #include <wx/textctrl.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "camera_web/network_settings_rules.h"
 #include "controls/ip_address_ctrl.h"
@@ -59,6 +61,7 @@ CIPAddressCtrl* CIPAddressConfigurationDlg::Field(int id) const {
 }
 
 bool CIPAddressConfigurationDlg::TransferDataToWindow() {
+  FindWindow(IDC_CAMERA_IDENTITY)->SetLabel(CameraText);
   for (const AddressField& field : kAddressFields) {
     Field(field.Id)->SetAddress(platform::HostOrderOf(this->*field.Value));
   }
@@ -82,6 +85,20 @@ bool CIPAddressConfigurationDlg::TransferDataFromWindow() {
     first_part->SelectAll();
     return false;
   }
+  const std::uint32_t ip = Field(IDC_IP_VALUE)->GetAddress();
+  auto used = AddressesInUse.find(platform::NetworkOrderOf(ip));
+  std::vector<std::string> warnings = FindSettingsWarnings(
+      ip, Field(IDC_NETMASK_VALUE)->GetAddress(), Field(IDC_GATEWAY_VALUE)->GetAddress(),
+      used != AddressesInUse.end() ? used->second : std::string());
+  if (!warnings.empty()) {
+    wxString message;
+    for (const std::string& warning : warnings) {
+      message += wxString::FromUTF8(warning) + "\n\n";
+    }
+    if (!ConfirmWarning(message + "Assign these settings anyway?")) {
+      return false;
+    }
+  }
   for (const AddressField& field : kAddressFields) {
     this->*field.Value = platform::NetworkOrderOf(Field(field.Id)->GetAddress());
   }
@@ -90,6 +107,10 @@ bool CIPAddressConfigurationDlg::TransferDataFromWindow() {
 
 void CIPAddressConfigurationDlg::ShowRefusal(const wxString& message) {
   wxMessageBox(message, GetTitle(), wxOK | wxICON_ERROR, this);
+}
+
+bool CIPAddressConfigurationDlg::ConfirmWarning(const wxString& message) {
+  return wxMessageBox(message, GetTitle(), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES;
 }
 
 void CIPAddressConfigurationDlg::OnEnableDhcp(wxCommandEvent&) {

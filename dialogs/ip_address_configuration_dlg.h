@@ -3,6 +3,8 @@
 #include <wx/dialog.h>
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 class CIPAddressCtrl;
 
@@ -20,6 +22,11 @@ class CIPAddressConfigurationDlg : public wxDialog {
   std::uint8_t UseDhcp = 0;
   // Network byte order, as platform::ParseIpv4 yields them.
   std::uint32_t IpValue = 0, NetmaskValue = 0, GatewayValue = 0, Dns1Value = 0, Dns2Value = 0;
+  // The camera the settings are for, as the line above the choices names it.
+  wxString CameraText;
+  // The addresses (network order) of the other cameras in the list, with their
+  // names: a static address among them is assigned only after a warning.
+  std::unordered_map<std::uint32_t, std::string> AddressesInUse;
 
   // Runs the dialog; any end but wxID_OK gives UseDhcp back the caller's value,
   // which the radio buttons change while the dialog runs.
@@ -30,7 +37,9 @@ class CIPAddressConfigurationDlg : public wxDialog {
   bool TransferDataToWindow() override;
   // "Assign": in static mode takes the five fields into the values, unless the
   // address or mask would cut the camera off; then it shows why, focuses the
-  // field and returns false, which keeps the dialog open.
+  // field and returns false, which keeps the dialog open. An address another
+  // camera has, or a gateway outside the subnet, is taken only when the user
+  // agrees to the warning.
   bool TransferDataFromWindow() override;
 
   // The address field with a template id, IDC_IP_VALUE to IDC_DNS2_VALUE.
@@ -39,6 +48,8 @@ class CIPAddressConfigurationDlg : public wxDialog {
  protected:
   // Tells the user why the settings were refused.
   virtual void ShowRefusal(const wxString& message);
+  // Shows what may be a mistake in the settings; true when the user goes on.
+  virtual bool ConfirmWarning(const wxString& message);
 
  private:
   void OnEnableDhcp(wxCommandEvent& event);

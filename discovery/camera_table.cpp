@@ -279,6 +279,18 @@ std::vector<std::string> CameraAddressTexts(CameraTableLock& lock) {
   return addresses;
 }
 
+std::vector<NamedAddress> OtherCamerasAddresses(CameraTableLock& lock, std::int32_t id) {
+  std::vector<NamedAddress> others;
+  for (const auto& record : lock.Searcher().m_cameras) {
+    if (record->Id != id) {
+      const std::string_view address = FieldText(record->Info.IpAddress);
+      const std::string_view name = FieldText(record->Info.Name);
+      others.push_back({std::string(address), std::string(name.empty() ? address : name)});
+    }
+  }
+  return others;
+}
+
 void LaunchCameraThread(CameraThreadData* data) {
   MySearchResult* record = data->Record;
   if (data->Stop.IsSet()) {

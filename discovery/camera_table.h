@@ -150,6 +150,13 @@ std::vector<std::int32_t> CamerasAtSharedAddresses(CameraTableLock& lock);
 // The IpAddress and NetIp texts of every record, in table order: the addresses
 // the cameras answer at and the ones their settings give them.
 std::vector<std::string> CameraAddressTexts(CameraTableLock& lock);
+// The IpAddress of every record but the one with id, each with the record's
+// Name (its address when it has none), in table order.
+struct NamedAddress {
+  std::string Address;
+  std::string Name;
+};
+std::vector<NamedAddress> OtherCamerasAddresses(CameraTableLock& lock, std::int32_t id);
 
 // Posts WM_CAMERA_NOTIFY to the searcher's main window.
 void PostCameraNotify(CCameraSearcher* searcher, CameraNotifyCode code, std::int32_t id);

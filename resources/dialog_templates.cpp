@@ -39,20 +39,21 @@ constexpr ControlTemplate kMainControls[] = {
 };
 
 constexpr ControlTemplate kIpAddressConfigurationControls[] = {
-    {IDOK, K::DefaultPushButton, "Assign", 54, 143, 50, 14},
-    {IDCANCEL, K::PushButton, "Cancel", 108, 143, 50, 14},
-    {IDC_ENABLE_DHCP, K::RadioButton, "Enable DHCP", 7, 11, 57, 10},
-    {IDC_STATIC_IP_ADDRESS, K::RadioButton, "Static IP Address", 7, 27, 71, 10},
-    {kStaticId, K::Label, "IP Address :", 17, 44, 77, 8},
-    {kStaticId, K::Label, "Subnet Mask :", 17, 61, 77, 8},
-    {kStaticId, K::Label, "Default Gateway :", 17, 78, 77, 8},
-    {kStaticId, K::Label, "Primary DNS Server :", 17, 95, 77, 8},
-    {kStaticId, K::Label, "Secondary DNS Server :", 17, 112, 77, 8},
-    {IDC_IP_VALUE, K::IpAddressField, "", 97, 42, 100, 15},
-    {IDC_NETMASK_VALUE, K::IpAddressField, "", 97, 59, 100, 15},
-    {IDC_GATEWAY_VALUE, K::IpAddressField, "", 97, 76, 100, 15},
-    {IDC_DNS1_VALUE, K::IpAddressField, "", 97, 93, 100, 15},
-    {IDC_DNS2_VALUE, K::IpAddressField, "", 97, 110, 100, 15},
+    {IDOK, K::DefaultPushButton, "Assign", 54, 157, 50, 14},
+    {IDCANCEL, K::PushButton, "Cancel", 108, 157, 50, 14},
+    {IDC_CAMERA_IDENTITY, K::Label, "", 7, 7, 200, 8},
+    {IDC_ENABLE_DHCP, K::RadioButton, "Enable DHCP", 7, 25, 57, 10},
+    {IDC_STATIC_IP_ADDRESS, K::RadioButton, "Static IP Address", 7, 41, 71, 10},
+    {kStaticId, K::Label, "IP Address :", 17, 58, 77, 8},
+    {kStaticId, K::Label, "Subnet Mask :", 17, 75, 77, 8},
+    {kStaticId, K::Label, "Default Gateway :", 17, 92, 77, 8},
+    {kStaticId, K::Label, "Primary DNS Server :", 17, 109, 77, 8},
+    {kStaticId, K::Label, "Secondary DNS Server :", 17, 126, 77, 8},
+    {IDC_IP_VALUE, K::IpAddressField, "", 97, 56, 100, 15},
+    {IDC_NETMASK_VALUE, K::IpAddressField, "", 97, 73, 100, 15},
+    {IDC_GATEWAY_VALUE, K::IpAddressField, "", 97, 90, 100, 15},
+    {IDC_DNS1_VALUE, K::IpAddressField, "", 97, 107, 100, 15},
+    {IDC_DNS2_VALUE, K::IpAddressField, "", 97, 124, 100, 15},
 };
 
 constexpr ControlTemplate kBatchIpAddressControls[] = {
@@ -106,7 +107,7 @@ constexpr ControlTemplate kCameraLoginControls[] = {
 
 constexpr DialogTemplate kTemplates[] = {
     {IDD_MAIN, "Velarion", 403, 339, kMainControls},
-    {IDD_IP_ADDRESS_CONFIGURATION, "IP Address Configuration", 214, 164,
+    {IDD_IP_ADDRESS_CONFIGURATION, "IP Address Configuration", 214, 178,
      kIpAddressConfigurationControls},
     {IDD_FIRMWARE_UPGRADE, "Firmware Upgrade", 175, 121, kFirmwareUpgradeControls},
     {IDD_SEARCH, "Searching ...", 175, 78, kSearchControls},

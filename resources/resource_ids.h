@@ -32,6 +32,7 @@ inline constexpr int IDC_NETMASK_VALUE = 1019;
 inline constexpr int IDC_GATEWAY_VALUE = 1020;
 inline constexpr int IDC_DNS1_VALUE = 1021;
 inline constexpr int IDC_DNS2_VALUE = 1022;
+inline constexpr int IDC_CAMERA_IDENTITY = 1033;
 
 // Firmware upgrade and search progress
 inline constexpr int IDC_PROGRESS = 1023;

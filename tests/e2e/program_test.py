@@ -259,7 +259,7 @@ class ProgramTest(unittest.TestCase):
         self.desktop.click(window, *dialog_pixels(9 + 38, 20 + 14))
         dialog = wait_until(lambda: self.desktop.window("^IP Address Configuration$"), 10)
         self.assertIsNotNone(dialog, "no IP address dialog")
-        self.desktop.click(dialog, *dialog_pixels(97 + 88, 42 + 7))
+        self.desktop.click(dialog, *dialog_pixels(97 + 88, 56 + 7))
         self.desktop.type("End", "BackSpace", "BackSpace")
         self.desktop.type_text("60")
         self.desktop.screenshot("ip-address-dialog.png")
@@ -295,6 +295,10 @@ class ProgramTest(unittest.TestCase):
         self.desktop.screenshot("firmware-progress.png")
         self.assertTrue(wait_until(lambda: self.desktop.window("^Firmware Upgrade$") is None, 20),
                         "the progress dialog did not close by itself")
+        summary = wait_until(lambda: self.desktop.window("^velarion$"), 10)
+        self.assertIsNotNone(summary, "no word on what the upgrade did")
+        self.desktop.screenshot("firmware-summary.png")
+        self.desktop.press(summary, "Return")
         uploads = sim_client.checked({"op": "uploads", "camera": 0})["uploads"]
         self.assertEqual(len(uploads), 1)
         self.assertTrue(uploads[0]["ok"])
@@ -321,7 +325,7 @@ class ProgramTest(unittest.TestCase):
         self.desktop.click(window, *dialog_pixels(9 + 38, 20 + 14))
         dialog = wait_until(lambda: self.desktop.window("^IP Address Configuration$"), 10)
         self.assertIsNotNone(dialog, "no IP address dialog")
-        self.desktop.click(dialog, *dialog_pixels(97 + 88, 42 + 7))
+        self.desktop.click(dialog, *dialog_pixels(97 + 88, 56 + 7))
         self.desktop.type("End", "BackSpace", "BackSpace")
         self.desktop.type_text("61")
         self.desktop.type("Return")

@@ -543,8 +543,13 @@ TEST_F(CommandsTest, FirmwareGoesToEachCheckedCameraInTurnAndTheDialogClosesItse
   });
   Click(*window, IDC_FIRMWARE_UPGRADE);
   ASSERT_TRUE(watch.Ran());
+  // The question names the file and the models it goes to (Cellar's was never
+  // read), and the end says what happened.
   EXPECT_EQ(window->messages,
-            std::vector<wxString>{"IP Camera will upgrade firmware, are you sure?"});
+            (std::vector<wxString>{wxString::FromUTF8("IP Camera will upgrade firmware, are you "
+                                                      "sure?\n\nFile: ipc-2100.bin\n3 cameras: "
+                                                      "IPC-2100 \u00D72, unknown model"),
+                                   "2 cameras took the file, 1 failed."}));
   EXPECT_EQ(shown_count, "3 / 3");
   ASSERT_TRUE(
       PumpUntil([&] { return Status(0) == "Done" && Status(1) == "Fail" && Status(2) == "Done"; }));
@@ -574,7 +579,7 @@ TEST_F(CommandsTest, ClosingTheProgressDialogFailsTheCameraInProgressAndSendsThe
     dialog.Bind(wxEVT_IDLE, [&, phase, percent](wxIdleEvent& event) {
       event.Skip();
       if (cancelled == std::chrono::steady_clock::time_point() &&
-          phase->GetLabel() == "Upgrade Tower" && percent->GetLabel() == "100 %") {
+          phase->GetLabel() == "Waiting for Tower to answer" && percent->GetLabel() == "100 %") {
         cancelled = std::chrono::steady_clock::now();
         dialog.Close();
       }
@@ -588,6 +593,7 @@ TEST_F(CommandsTest, ClosingTheProgressDialogFailsTheCameraInProgressAndSendsThe
   ASSERT_TRUE(PumpUntil([&] { return Status(0) == "Fail" && Status(1) == "Not sent"; }))
       << Status(0) << "|" << Status(1);
   EXPECT_TRUE(SimCameraUploads(kGate).empty());
+  EXPECT_EQ(window->messages.back(), "0 cameras took the file, 1 failed, 1 was not sent.");
 }
 
 TEST_F(CommandsTest, AnEmptyFileIsUploadedAndANameWithAQuoteIsRefused) {

@@ -1,6 +1,7 @@
 #include "dialogs/firmware_progress_texts.h"
 
 #include <cstdint>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,24 @@ TEST(FirmwareProgressTexts, PhaseAndCameraCount) {
   EXPECT_EQ(PhaseText("Upgrade", "10.77.1.10"), "Upgrade 10.77.1.10");
   EXPECT_EQ(PhaseText("Connect", ""), "Connect ");
   EXPECT_EQ(CameraCountText(1, 3), "1 / 3");
+}
+
+TEST(FirmwareProgressTexts, TargetsNameTheFileAndTheModelsByCount) {
+  EXPECT_EQ(FirmwareTargetsText("ipc-2100.bin",
+                                {"DOME-220", "IPC-2100", "IPC-2100", "DOME-220", "IPC-2100"}),
+            "File: ipc-2100.bin\n5 cameras: IPC-2100 \u00D73, DOME-220 \u00D72");
+  EXPECT_EQ(FirmwareTargetsText("a.bin", {"IPC-2100"}), "File: a.bin\n1 camera: IPC-2100");
+  // Equal counts in the models' order; a model not yet read is said so.
+  EXPECT_EQ(FirmwareTargetsText("a.bin", {"B-1", "", "A-1"}),
+            "File: a.bin\n3 cameras: A-1, B-1, unknown model");
+}
+
+TEST(FirmwareProgressTexts, SummarySaysWhatHappenedToEveryCamera) {
+  EXPECT_EQ(FirmwareSummaryText(3, 0, 0, 0), "3 cameras took the file.");
+  EXPECT_EQ(FirmwareSummaryText(1, 1, 2, 0), "1 camera took the file, 1 failed, 2 were not sent.");
+  EXPECT_EQ(FirmwareSummaryText(0, 2, 1, 3),
+            "0 cameras took the file, 2 failed, 1 was not sent, 3 were left out for an IP "
+            "conflict.");
 }
 
 }  // namespace

@@ -41,9 +41,15 @@ class TestDlg : public CIPAddressConfigurationDlg {
   bool Checked(int id) const { return static_cast<wxRadioButton*>(FindWindow(id))->GetValue(); }
 
   std::vector<wxString> Refusals;
+  std::vector<wxString> Warnings;
+  bool GoOn = true;  // the answer to a warning
 
  protected:
   void ShowRefusal(const wxString& message) override { Refusals.push_back(message); }
+  bool ConfirmWarning(const wxString& message) override {
+    Warnings.push_back(message);
+    return GoOn;
+  }
 };
 
 // A real click on the middle of a radio button's text.
@@ -110,6 +116,30 @@ TEST(IpAddressConfigurationDialog, StaticAssignReadsTheFieldsAndABlankFieldIsZer
   EXPECT_EQ(dialog.IpValue, Net("10.0.0.5"));
   EXPECT_EQ(dialog.Dns2Value, 0u);
   EXPECT_EQ(dialog.Dns1Value, Net("8.8.8.8"));
+}
+
+TEST(IpAddressConfigurationDialog, NamesTheCameraAndWarnsOfAnAddressInUseBeforeAssigning) {
+  TestDlg dialog;
+  dialog.CameraText = "Camera: Lobby (02:1A:00:00:00:01), now at 192.168.1.10";
+  dialog.AddressesInUse = {{Net("192.168.1.20"), "Gate"}};
+  EXPECT_EQ(RunDialog(dialog,
+                      [&] {
+                        EXPECT_EQ(dialog.FindWindow(IDC_CAMERA_IDENTITY)->GetLabel(),
+                                  dialog.CameraText);
+                        dialog.Field(IDC_IP_VALUE)->SetAddress(0xC0A80114u);  // 192.168.1.20
+                        dialog.GoOn = false;
+                        Press(dialog, wxID_OK);
+                        ASSERT_EQ(dialog.Warnings.size(), 1u);
+                        EXPECT_NE(dialog.Warnings[0].Find("already used by Gate"), wxNOT_FOUND)
+                            << dialog.Warnings[0];
+                        EXPECT_TRUE(dialog.IsModal()) << "the user went back to the settings";
+                        EXPECT_EQ(dialog.IpValue, Net("192.168.1.10"));
+                        dialog.GoOn = true;
+                        Press(dialog, wxID_OK);
+                      }),
+            wxID_OK);
+  EXPECT_EQ(dialog.Warnings.size(), 2u);
+  EXPECT_EQ(dialog.IpValue, Net("192.168.1.20"));
 }
 
 TEST(IpAddressConfigurationDialog, BackToDhcpReturnsTheCallersAddresses) {

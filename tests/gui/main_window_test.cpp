@@ -70,13 +70,14 @@ class ScriptedWindow : public CVelarionDlg {
   std::string ExportPath;
   std::vector<std::string> UnopenedPages;
   std::vector<wxString> Messages;
+  int Answer = wxOK;
 
  protected:
   std::optional<std::string> ChooseExportFile() override { return ExportPath; }
   void ShowUnopenedPages(const std::vector<std::string>& urls) override { UnopenedPages = urls; }
   int ShowMessageBox(const wxString& message, long) override {
     Messages.push_back(message);
-    return wxOK;
+    return Answer;
   }
 };
 
@@ -372,6 +373,26 @@ TEST_F(MainWindowTest, HomePageOpensTheCheckedCamerasOrElseTheSelectedOne) {
   window->ProcessWindowEvent(home_page);
   ASSERT_TRUE(PumpUntil([&] { return ReadLines(opened).size() == 1; }));
   EXPECT_EQ(ReadLines(opened)[0], "http://10.77.1.101") << "none checked: the selected camera";
+}
+
+TEST_F(MainWindowTest, MoreThanTenPagesAreOpenedOnlyWhenTheUserAgrees) {
+  std::vector<CameraInfo> cameras;
+  for (int n = 1; n <= 11; ++n) {
+    cameras.push_back(Camera(n));
+  }
+  Open(cameras);
+  wxCommandEvent select_all(wxEVT_BUTTON, IDC_SELECT_ALL);
+  window->ProcessWindowEvent(select_all);
+  wxCommandEvent home_page(wxEVT_BUTTON, IDC_HOME_PAGE);
+
+  scripted->Answer = wxCANCEL;
+  window->ProcessWindowEvent(home_page);
+  EXPECT_EQ(scripted->Messages, std::vector<wxString>{"Open 11 camera pages at once?"});
+  EXPECT_FALSE(std::filesystem::exists(opened)) << "no browser was started";
+
+  scripted->Answer = wxOK;
+  window->ProcessWindowEvent(home_page);
+  EXPECT_TRUE(PumpUntil([&] { return ReadLines(opened).size() == 11; }));
 }
 
 TEST_F(MainWindowTest, DoubleClickOnEmptySpaceOpensTheLastSelectedCamerasPage) {

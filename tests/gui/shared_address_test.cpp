@@ -271,11 +271,13 @@ TEST_F(SharedAddressTest, FirmwarePreviewAndHomePageLeaveOutCamerasAtASharedAddr
   });
   ASSERT_GE(shared, 2);
   Click(*window, IDC_FIRMWARE_UPGRADE);
-  ASSERT_EQ(window->messages.size(), 2u);
+  ASSERT_EQ(window->messages.size(), 3u);
   EXPECT_TRUE(window->messages[0].StartsWith(std::to_string(shared) +
                                              " of the 5 chosen cameras share their IP address"))
       << window->messages[0];
-  EXPECT_EQ(window->messages[1], "IP Camera will upgrade firmware, are you sure?");
+  EXPECT_TRUE(window->messages[1].StartsWith("IP Camera will upgrade firmware, are you sure?"))
+      << window->messages[1];
+  EXPECT_TRUE(window->messages[2].EndsWith(" left out for an IP conflict.")) << window->messages[2];
   EXPECT_TRUE(PumpUntil(
       [&] {
         for (const Row& row : Rows()) {

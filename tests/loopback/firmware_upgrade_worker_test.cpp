@@ -195,10 +195,13 @@ TEST_F(FirmwareUpgradeTest, SmallFileGoesOutByteForByte) {
   const std::string total = std::to_string(head.size() + content.size() + 6 + 192);
   const std::string name = "cam-" + std::to_string(id);
   EXPECT_EQ(view.Calls(),
-            (std::vector<std::string>{"Connect " + name, "progress 0/" + total, "cameras 0/1",
-                                      "Upgrade " + name,
-                                      "progress " + std::to_string(head.size()) + "/" + total,
-                                      "progress " + total + "/" + total, "cameras 1/1", "close"}));
+            (std::vector<std::string>{
+                "Connect " + name, "progress 0/" + total, "cameras 0/1", "Upgrade " + name,
+                "progress " + std::to_string(head.size()) + "/" + total,
+                "progress " + total + "/" + total, "Waiting for " + name + " to answer",
+                "cameras 1/1", "close"}));
+  EXPECT_EQ(job.DoneCount, 1u);
+  EXPECT_EQ(job.FailedCount, 0u);
 }
 
 TEST_F(FirmwareUpgradeTest, EmptyFileSendsPartHeadAndClosingInOneChunk) {
@@ -212,7 +215,7 @@ TEST_F(FirmwareUpgradeTest, EmptyFileSendsPartHeadAndClosingInOneChunk) {
   ASSERT_EQ(camera.Requests().size(), 1u);
   EXPECT_EQ(camera.Requests()[0], head + Body("empty.bin", ""));
   std::vector<std::string> calls = view.Calls();
-  ASSERT_EQ(calls.size(), 8u);
+  ASSERT_EQ(calls.size(), 9u);
   const std::string total = std::to_string(head.size() + 9 + 192);
   EXPECT_EQ(calls[4], "progress " + std::to_string(head.size()) + "/" + total);
   EXPECT_EQ(calls[5], "progress " + total + "/" + total);
@@ -305,6 +308,8 @@ TEST_F(FirmwareUpgradeTest, CamerasOfflineOrGoneFailAtOnceAndTheOthersGoOn) {
                                {CAMERA_STATUS_PROCESSING, last_id},
                                {CAMERA_STATUS_DONE, last_id},
                            }));
+  EXPECT_EQ(job.DoneCount, 2u);
+  EXPECT_EQ(job.FailedCount, 2u);
   EXPECT_EQ(first.Requests().size(), 1u);
   EXPECT_EQ(last.Requests().size(), 1u);
   EXPECT_FALSE(offline.WaitUntilAccepted(1, 0ms));
@@ -374,6 +379,8 @@ TEST_F(FirmwareUpgradeTest, StopWhileACameraNeverAnswersFailsItAndSendsTheRestNo
   EXPECT_EQ(StatusCodes(), (std::vector<Notification>{{CAMERA_STATUS_PROCESSING, silent_id},
                                                       {CAMERA_STATUS_FAIL, silent_id}}));
   EXPECT_EQ(job.FirstNotSent, 1u) << "the next camera was never tried";
+  EXPECT_EQ(job.FailedCount, 1u);
+  EXPECT_EQ(job.DoneCount, 0u);
   EXPECT_FALSE(next.WaitUntilAccepted(1, 0ms));
   std::vector<std::string> calls = view.Calls();
   EXPECT_EQ(std::find(calls.begin(), calls.end(), "close"), calls.end());

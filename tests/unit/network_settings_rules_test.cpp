@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,41 @@ TEST(NetworkSettingsRules, RefusesSettingsThatCutTheCameraOff) {
 TEST(Ipv4Order, HostOrderPutsTheFirstOctetInTheHighByte) {
   EXPECT_EQ(Host("192.168.1.10"), 0xC0A8010Au);
   EXPECT_EQ(platform::FormatIpv4(platform::NetworkOrderOf(0xC0A8010Au)), "192.168.1.10");
+}
+
+TEST(SettingsWarnings, NameAnAddressInUseAndAGatewayOutsideTheSubnet) {
+  struct Case {
+    const char *ip, *mask, *gateway, *used_by;
+    std::vector<std::string> starts;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"10.77.1.20", "255.255.255.0", "10.77.1.1", "", {}},
+           {"10.77.1.20", "255.255.255.0", "0.0.0.0", "", {}},  // no gateway
+           {"10.77.1.20", "255.255.0.0", "10.77.200.1", "", {}},
+           {"10.77.1.20",
+            "255.255.255.0",
+            "10.77.1.1",
+            "Lobby",
+            {"The IP address 10.77.1.20 is already used by Lobby"}},
+           {"10.77.1.20",
+            "255.255.255.0",
+            "10.77.2.1",
+            "",
+            {"The default gateway 10.77.2.1 is outside the subnet of 10.77.1.20"}},
+           {"10.77.1.20",
+            "255.255.255.0",
+            "192.168.1.1",
+            "Gate",
+            {"The IP address 10.77.1.20 is already used by Gate",
+             "The default gateway 192.168.1.1 is outside"}},
+       }) {
+    std::vector<std::string> warnings =
+        FindSettingsWarnings(Host(c.ip), Host(c.mask), Host(c.gateway), c.used_by);
+    ASSERT_EQ(warnings.size(), c.starts.size()) << c.ip << " " << c.gateway;
+    for (std::size_t i = 0; i < warnings.size(); ++i) {
+      EXPECT_TRUE(warnings[i].starts_with(c.starts[i])) << warnings[i];
+    }
+  }
 }
 
 }  // namespace
