@@ -9,6 +9,8 @@
 # the plot to scale.png beside it. VELARION_BENCH_IDLE sets the idle window
 # (60 s), VELARION_BENCH_PHASES a subset of discovery,details,startup, and
 # VELARION_BENCH_LABEL tags the figures ("before", "after"); VELARION_BENCH_OTHERS=1 also runs the firmware upload and preview benchmarks.
+# The cameras wait their random reply delays, as devices do; VELARION_BENCH_INSTANT_REPLIES=1
+# turns them off (the figures before they came).
 # Each lab runs under the lab lock (/tmp/velarion-lab.lock). The kernel's
 # neighbour table is one for all namespaces of the machine; its thresholds are
 # raised for the run (a lab of N cameras needs some 2N entries) and put back;
@@ -24,6 +26,8 @@ command -v gnuplot >/dev/null || { apt-get install -y -qq --no-install-recommend
 cmake -S "$root" -B "$build" -DVELARION_GUI=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target velarion discovery_bench >/dev/null
 mkdir -p "$(dirname "$results")"
+lab_options=()
+[ "${VELARION_BENCH_INSTANT_REPLIES:-0}" = 1 ] && lab_options=(--instant-replies)
 
 neigh=/proc/sys/net/ipv4/neigh/default
 saved=$(cat "$neigh/gc_thresh1" "$neigh/gc_thresh2" "$neigh/gc_thresh3")
@@ -38,7 +42,7 @@ for cameras in "${sizes[@]}"; do
     echo "$need" >"$neigh/gc_thresh3"; echo $((need / 2)) >"$neigh/gc_thresh2"; echo 1024 >"$neigh/gc_thresh1"; }
   echo "== $cameras cameras on $links links"
   flock /tmp/velarion-lab.lock \
-    python3 "$root/tools/netlab/netlab.py" run --links "$links" --camera-count "$cameras" -- \
+    python3 "$root/tools/netlab/netlab.py" run "${lab_options[@]}" --links "$links" --camera-count "$cameras" -- \
     env VELARION_PROGRAM="$build/velarion" VELARION_CORE_BENCH="$build/bench/discovery_bench" \
     VELARION_BENCH_RESULTS="$results" PYTHONDONTWRITEBYTECODE=1 \
     python3 "$root/bench/scale_bench.py" || echo "the lab of $cameras cameras failed"

@@ -15,6 +15,8 @@ PACKAGES=(
   python3
   clang-format
   clang libclang-rt-dev llvm
+  # Real discovery neighbours of the end-to-end lab test; they run only in the lab's namespaces.
+  wsdd gupnp-tools
 )
 
 missing=()
@@ -24,6 +26,13 @@ for package in "${PACKAGES[@]}"; do
   fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+
+# wsdd comes as a service: where systemd runs, it is masked before it is
+# installed, so that it never starts on this machine's own interfaces.
+mask_wsdd=""
+if [[ " ${missing[*]} " == *" wsdd "* ]] && [ -d /run/systemd/system ]; then
+  mask_wsdd="systemctl mask wsdd.service && "
+fi
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -35,7 +44,7 @@ Installing them needs root, and this system has no sudo. Either run this
 command again as root, or install them as root (su asks for root's password)
 and then run it again as you:
 
-  su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'
+  su -c '${mask_wsdd}apt-get update && apt-get install --no-install-recommends ${missing[*]}'
 EOF
     exit 1
   fi
@@ -44,4 +53,7 @@ fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -qq
+if [ -n "$mask_wsdd" ]; then
+  "${as_root[@]}" systemctl mask wsdd.service
+fi
 "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -60,6 +60,7 @@ enum LabCamera {
   kWharf,
   kLocked,  // refuses the default password
   kAway,    // on another subnet, answering the vendor search only
+  kField,   // at 10.77.1.30, its settings changed one field at a time
 };
 
 constexpr auto kDeadline = 15s;
@@ -247,6 +248,59 @@ TEST_F(CommandsTest, AnUnchangedConfigurationSendsNothing) {
   EXPECT_EQ(window->messages, std::vector<wxString>{"Configuration not changed!"});
   EXPECT_TRUE(SimCameraRequests(kLobby).empty());
   EXPECT_EQ(Status(0), "");
+}
+
+// Any one setting that differs from the camera's is a change: each of the six
+// alone sends the settings (in turn, on one camera, each from the settings the
+// one before left).
+TEST_F(CommandsTest, EachSettingChangedAloneIsSent) {
+  Open({kField});
+  struct Case {
+    int Field;  // the address field changed, or 0: DHCP switched on
+    const char* Value;
+    const char* RequestLine;
+  };
+  const Case cases[] = {
+      {IDC_GATEWAY_VALUE, "10.77.1.126",
+       "GET /cgi-bin/set_ipaddr.cgi?netip=10.77.1.30&netmask=255.255.255.0&gateway=10.77.1.126"
+       "&dnsip1=10.77.1.1&dnsip2=0.0.0.0 HTTP/1.1"},
+      {IDC_DNS1_VALUE, "10.77.1.53",
+       "GET /cgi-bin/set_ipaddr.cgi?netip=10.77.1.30&netmask=255.255.255.0&gateway=10.77.1.126"
+       "&dnsip1=10.77.1.53&dnsip2=0.0.0.0 HTTP/1.1"},
+      {IDC_DNS2_VALUE, "10.77.1.54",
+       "GET /cgi-bin/set_ipaddr.cgi?netip=10.77.1.30&netmask=255.255.255.0&gateway=10.77.1.126"
+       "&dnsip1=10.77.1.53&dnsip2=10.77.1.54 HTTP/1.1"},
+      {IDC_NETMASK_VALUE, "255.255.255.128",
+       "GET /cgi-bin/set_ipaddr.cgi?netip=10.77.1.30&netmask=255.255.255.128&gateway=10.77.1.126"
+       "&dnsip1=10.77.1.53&dnsip2=10.77.1.54 HTTP/1.1"},
+      {IDC_IP_VALUE, "10.77.1.70",
+       "GET /cgi-bin/set_ipaddr.cgi?netip=10.77.1.70&netmask=255.255.255.128&gateway=10.77.1.126"
+       "&dnsip1=10.77.1.53&dnsip2=10.77.1.54 HTTP/1.1"},
+      {0, "", "GET /cgi-bin/set_ipaddr.cgi?dhcpenable=1 HTTP/1.1"},
+  };
+  for (const Case& change : cases) {
+    SCOPED_TRACE(change.RequestLine);
+    // The camera's worker reaches it (at its new address): the settings go over HTTP.
+    ASSERT_TRUE(PumpUntil([&] { return Ready(0); }, kDeadline));
+    const std::int32_t old_id = RowId(0);
+    SimCameraRequests(kField, true);
+    OnModal<CIPAddressConfigurationDlg> user([&](CIPAddressConfigurationDlg& dialog) {
+      if (change.Field == 0) {
+        ChooseDhcp(dialog);
+        return;
+      }
+      dialog.Field(change.Field)
+          ->SetAddress(platform::HostOrderOf(platform::ParseIpv4(change.Value).value()));
+      Click(dialog, wxID_OK);
+    });
+    Click(*window, IDC_ASSIGN_IP);
+    ASSERT_TRUE(user.Ran());
+    EXPECT_EQ(window->messages, std::vector<wxString>{});
+    const std::vector<std::string> settings = SettingsRequests(kField);
+    ASSERT_EQ(settings.size(), 1u);
+    EXPECT_EQ(settings[0].substr(0, settings[0].find("\r\n")), change.RequestLine);
+    ASSERT_TRUE(PumpUntil([&] { return RowId(0) != old_id && Status(0) == "Done"; }));
+  }
 }
 
 TEST_F(CommandsTest, DhcpSendsTheFlagAloneAndProbesForTheCameraForTwentySeconds) {

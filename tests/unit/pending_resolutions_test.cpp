@@ -51,6 +51,34 @@ TEST(PendingResolutions, ReportsEachReplyOnceItsSenderIsKnownAndDropsItAfterTheT
   EXPECT_EQ(f.reported.size(), 2u);
 }
 
+// The receive thread waits for its next datagram only until NextPoll(): a poll
+// that left it where it was would make every later wait zero and the thread spin
+// for as long as a sender stays unresolved.
+TEST(PendingResolutions, EachPollWhileASenderIsUnresolvedMovesTheNextPollOnByTheInterval) {
+  Fixture f;
+  ASSERT_TRUE(f.pending.Add(kFirst, f.Reply("a"), kStart));
+  ASSERT_TRUE(f.pending.Add(kSecond, f.Reply("b"), kStart + 3ms));
+  EXPECT_EQ(f.pending.NextPoll(), kStart + PendingResolutions::kPollInterval)
+      << "a later reply does not put the first poll off";
+
+  struct Step {
+    Clock::duration Now;
+    Clock::duration NextPoll;
+  };
+  for (const Step& step : {Step{10ms, 20ms}, Step{14ms, 20ms}, Step{20ms, 30ms}, Step{47ms, 57ms},
+                           Step{990ms, 1000ms}}) {
+    f.pending.Poll(kStart + step.Now);
+    EXPECT_EQ(f.pending.NextPoll(), kStart + step.NextPoll)
+        << "after a poll at " << step.Now / 1ms << " ms";
+  }
+  EXPECT_TRUE(f.reported.empty());
+
+  f.neighbours[kSecond] = {0x02, 0, 0, 0, 0, 0x02};
+  f.pending.Poll(kStart + 1000ms);  // the first sender's time is up, the second is known
+  EXPECT_EQ(f.reported, (std::vector<std::string>{"b:02:00:00:00:00:02"}));
+  EXPECT_FALSE(f.pending.NextPoll());
+}
+
 TEST(PendingResolutions, HoldsABoundedNumberAndReportsASendersEarlierRepliesFirst) {
   Fixture f;
   for (std::size_t i = 0; i < PendingResolutions::kMaxPendingReplies; ++i) {

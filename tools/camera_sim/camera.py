@@ -9,6 +9,7 @@ eth0 although the namespace has no default route.
 import base64
 import collections
 import os
+import random
 import socket
 import struct
 import subprocess
@@ -41,6 +42,11 @@ KEPT_SNAPSHOTS = 4
 KEPT_UPLOADS = 100
 KEPT_DATAGRAMS = 50
 KEPT_REFUSALS = 50
+# A device waits a random time before it answers a multicast search, so that
+# the answers of a whole site do not arrive at once: up to the M-SEARCH's MX
+# (SSDP) or the application's maximum delay (WS-Discovery, 500 ms).
+WSD_MAX_DELAY = 0.5
+IP_PKTINFO = 8  # Linux; the socket module of Python 3.11 lacks the name
 
 
 def _is_port(value):
@@ -99,6 +105,7 @@ OPTION_CHECKS = {
     "firmware_fault": lambda v: v in firmware_upload.FIRMWARE_FAULTS,
     "firmware_read_rate": lambda v: _is_number(v) and v > 0,
     "offline_after": lambda v: v is None or _is_number(v),
+    "reply_delays": lambda v: isinstance(v, bool),
 }
 # What the lab itself uses of a camera's entry; not options of the camera.
 LAB_KEYS = ("link", "address", "mac", "prefix", "netns", "host_address")
@@ -122,7 +129,8 @@ def check_options(options):
 
 
 class DatagramPort:
-    """A camera's UDP socket in the event loop; hands each datagram on."""
+    """A camera's UDP socket in the event loop; hands each datagram on, with
+    whether it was sent to a multicast group."""
 
     def __init__(self, loop, sock, receive):
         self.sock = sock
@@ -132,16 +140,19 @@ class DatagramPort:
     def on_readable(self):
         for _ in range(64):
             try:
-                data, source = self.sock.recvfrom(65536)
+                data, ancillary, _, source = self.sock.recvmsg(65536, 64)
             except (BlockingIOError, InterruptedError):
                 return
             except OSError:
                 return
-            self.receive(data, source)
+            to_group = any(level == socket.IPPROTO_IP and kind == IP_PKTINFO
+                           and socket.inet_ntoa(value[8:12]).startswith("239.")
+                           for level, kind, value in ancillary)
+            self.receive(data, source, to_group)
 
 
 class Camera:
-    def __init__(self, index, entry, loop):
+    def __init__(self, index, entry, loop, seed=0):
         check_options(entry)
         self.index = index
         self.loop = loop
@@ -153,6 +164,9 @@ class Camera:
         self.address = network_settings.dotted(entry["address"])
         self.prefix = int(entry.get("prefix", 24))
         host_address = entry.get("host_address", "0.0.0.0")
+        self.host_address = host_address
+        # The reply delays: the same seed gives a camera the same delays again.
+        self.random = random.Random(f"{seed}/{index}")
         self.options = {
             "answers": list(PROTOCOLS), "web_port": 80, "reported_port": None,
             "name": f"Camera-{index + 1}", "model": "IPC-2100", "serial": "SN" + self.mac.hex().upper(),
@@ -164,7 +178,7 @@ class Camera:
             "snapshot_fault": "none", "snapshot_size": "320x240",
             "snapshot_length": snapshot.HUGE_LENGTH,
             "firmware_fault": "none", "firmware_read_rate": 200000,
-            "offline_after": None,
+            "offline_after": None, "reply_delays": True,
         }
         self.settings = {
             "dhcpenable": 0, "netip": self.address,
@@ -175,6 +189,8 @@ class Camera:
             "vendor": {"search": 0, "set_network": 0, "other": 0},
             "ws_discovery": {"probe": 0, "other": 0},
             "ssdp": {"msearch": 0, "other": 0},
+            # Requests from other clients on the link than the program.
+            "foreign": {"probe": 0, "msearch": 0, "http": 0},
             "send_errors": 0,
         }
         self.requests = collections.deque(maxlen=KEPT_REQUESTS)
@@ -194,6 +210,7 @@ class Camera:
         self.silent_connections = set()  # connections holding a request unanswered
         self.online = True  # eth0 is up: the camera is plugged in
         self.offline_timer = None
+        self.pending_replies = set()  # timers of delayed replies
         self.update(entry)
 
     # --- identity ---------------------------------------------------------
@@ -217,6 +234,11 @@ class Camera:
     @property
     def reported_port(self):
         return self.options["reported_port"] or self.options["web_port"]
+
+    def from_program(self, address):
+        """The program runs in the lab's host namespace: a request from any
+        other address comes from another client on the link."""
+        return address == self.host_address
 
     def describe(self):
         return {"index": self.index, "netns": self.netns, "mac": self.mac_text, "link": self.link,
@@ -256,12 +278,26 @@ class Camera:
         DatagramPort(self.loop, self.sockets["ssdp"], self.on_ssdp)
         self._reconcile_listener()
         self._plan_unplugging()
+        self._announce_presence(arriving=True)
+
+    def _announce_presence(self, arriving):
+        """What a device sends when it joins the network or leaves it: a
+        WS-Discovery Hello or Bye and its SSDP alive or byebye notifications,
+        for the protocols it answers."""
+        if not self.online:
+            return
+        if "ws_discovery" in self.options["answers"]:
+            self.announce("hello" if arriving else "bye")
+        if "ssdp" in self.options["answers"]:
+            for text in ssdp.notifications(self.claimed_uuid(), self._location(), alive=arriving):
+                self._send("ssdp", text.encode("utf-8"), (ssdp.MULTICAST_GROUP, ssdp.PORT))
 
     def _udp_socket(self, port, group):
         sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_BINDTODEVICE, DEVICE.encode())
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+        sock.setsockopt(socket.IPPROTO_IP, IP_PKTINFO, 1)
         sock.bind(("0.0.0.0", port))
         if group:
             membership = struct.pack("4s4si", socket.inet_aton(group), bytes(4), self.ifindex)
@@ -322,14 +358,35 @@ class Camera:
                   file=sys.stderr)
             return
         self.online = up
+        if up:
+            self._announce_presence(arriving=True)  # as a device does once plugged in
 
     def close(self):
+        for timer in self.pending_replies:
+            timer.cancel()
+        self.pending_replies.clear()
+        if self.sockets:
+            self._announce_presence(arriving=False)
         if self.listener:
             self.listener.close()
         for sock in self.sockets.values():
             self.loop.unwatch(sock)
             sock.close()
         self.sockets = {}
+
+    def _reply(self, protocol, data, destination, to_group, max_delay):
+        """Sends a reply to a search. One sent to the multicast group waits a
+        random time of up to max_delay seconds, unless reply_delays is off;
+        one sent to the camera alone is answered at once, as devices do."""
+        if not to_group or not self.options["reply_delays"] or max_delay <= 0:
+            self._send(protocol, data, destination)
+            return
+
+        def send():
+            self.pending_replies.discard(timer)
+            self._send(protocol, data, destination)
+        timer = self.loop.call_later(self.random.uniform(0, max_delay), send)
+        self.pending_replies.add(timer)
 
     def _send(self, protocol, data, destination):
         try:
@@ -361,7 +418,7 @@ class Camera:
 
     # --- vendor protocol ------------------------------------------------------
 
-    def on_vendor(self, data, source):
+    def on_vendor(self, data, source, _to_group):
         if vendor.addressed_to(data, self.mac):
             self.datagrams.append(data)
         parsed = vendor.parse(data)
@@ -405,16 +462,20 @@ class Camera:
         self.message_number += 1
         return self.message_number
 
-    def on_ws_discovery(self, data, source):
+    def on_ws_discovery(self, data, source, to_group):
         text = data.decode("utf-8", "replace")
         if ws_discovery.body_child(text) != "Probe":
             self.counts["ws_discovery"]["other"] += 1
             return
-        self.counts["ws_discovery"]["probe"] += 1
-        refusal = program_requests.probe_fault(data)
-        if refusal:
-            self.refuse("ws_discovery", refusal, data)
-        if "ws_discovery" not in self.options["answers"] or not ws_discovery.probe_wants_cameras(text):
+        if self.from_program(source[0]):
+            self.counts["ws_discovery"]["probe"] += 1
+            refusal = program_requests.probe_fault(data)
+            if refusal:
+                self.refuse("ws_discovery", refusal, data)
+        else:
+            self.counts["foreign"]["probe"] += 1
+        if "ws_discovery" not in self.options["answers"] or not ws_discovery.probe_matches_camera(
+                data, self.options["name"], self.options["model"]):
             return
         fault = self.options["wsd_fault"]
         reply = ws_discovery.probe_matches(
@@ -423,31 +484,37 @@ class Camera:
             size=OVERSIZE_BYTES if fault == "oversize" else 0).encode("utf-8")
         if fault == "malformed":
             reply = reply[:len(reply) // 2]
-        self._send("ws_discovery", reply, source)
+        self._reply("ws_discovery", reply, source, to_group, WSD_MAX_DELAY)
 
     # --- SSDP -------------------------------------------------------------------
 
     def _location(self):
         return ssdp.location(self.address, self.reported_port)
 
-    def on_ssdp(self, data, source):
-        target = ssdp.search_target(data.decode("utf-8", "replace"))
+    def on_ssdp(self, data, source, to_group):
+        text = data.decode("utf-8", "replace")
+        target = ssdp.search_target(text)
         if target is None:
             self.counts["ssdp"]["other"] += 1
             return
-        self.counts["ssdp"]["msearch"] += 1
-        refusal = program_requests.msearch_fault(data)
-        if refusal:
-            self.refuse("ssdp", refusal, data)
-        if "ssdp" not in self.options["answers"] or target not in ("ssdp:all", ssdp.ROOT_DEVICE):
+        if self.from_program(source[0]):
+            self.counts["ssdp"]["msearch"] += 1
+            refusal = program_requests.msearch_fault(data)
+            if refusal:
+                self.refuse("ssdp", refusal, data)
+        else:
+            self.counts["foreign"]["msearch"] += 1
+        if "ssdp" not in self.options["answers"] or not ssdp.search_is_valid(text):
             return
         fault = self.options["ssdp_fault"]
-        reply = ssdp.search_response(self.claimed_uuid(foreign=fault == "foreign_uuid"), self._location(),
-                                     size=OVERSIZE_BYTES if fault == "oversize" else 0)
-        reply = reply.encode("utf-8")
-        if fault == "malformed":
-            reply = reply[:len(reply) // 2]
-        self._send("ssdp", reply, source)
+        device_uuid = self.claimed_uuid(foreign=fault == "foreign_uuid")
+        for answered in ssdp.answered_targets(target, device_uuid):
+            reply = ssdp.search_response(device_uuid, self._location(),
+                                         size=OVERSIZE_BYTES if fault == "oversize" else 0,
+                                         target=answered).encode("utf-8")
+            if fault == "malformed":
+                reply = reply[:len(reply) // 2]
+            self._reply("ssdp", reply, source, to_group, ssdp.max_wait(text))
 
     # --- announcements ------------------------------------------------------------
 

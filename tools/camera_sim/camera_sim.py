@@ -4,9 +4,10 @@ own network namespace of a lab made by tools/netlab/netlab.py.
 
   camera_sim.py --config FILE
 
-FILE is JSON: {"control": "/path/of/control.sock", "cameras": [{"netns": ...,
+FILE is JSON: {"control": "/path/of/control.sock", "seed": 1, "cameras": [{"netns": ...,
 "address": ..., "prefix": 24, "mac": ..., "link": 0, "host_address": ...,
 ...camera options...}]}. netlab.py writes it; see README.md for the options.
+The seed (default 0) decides the cameras' random reply delays.
 Once every camera serves, the simulator prints "ready <control path>" on
 standard output; it runs until SIGTERM or SIGINT.
 """
@@ -43,7 +44,8 @@ def main():
 
     raise_file_limit()
     loop = EventLoop()
-    cameras = [Camera(index, entry, loop) for index, entry in enumerate(config["cameras"])]
+    seed = config.get("seed", 0)
+    cameras = [Camera(index, entry, loop, seed) for index, entry in enumerate(config["cameras"])]
     for camera in cameras:
         camera.open()
     control = ControlServer(config["control"], cameras, loop)

@@ -36,6 +36,7 @@ import socket
 import struct
 
 import camera_cgi
+import device_pages
 import firmware_upload
 import program_requests
 from event_loop import READ, WRITE
@@ -46,7 +47,8 @@ OVERSIZE_BYTES = 12000
 MAX_HEADER_BYTES = 65536
 DRAIN_SECONDS = 10.0
 HOLD_SECONDS = 300.0
-REASONS = {200: "OK", 400: "Bad Request", 401: "Unauthorized", 404: "Not Found"}
+REASONS = {200: "OK", 400: "Bad Request", 401: "Unauthorized", 404: "Not Found",
+           405: "Method Not Allowed", 500: "Internal Server Error"}
 
 
 def authorized(headers, user, password):
@@ -185,8 +187,16 @@ class HttpConnection:
             self.respond(method, target, headers)
 
     def check_head(self):
-        """Counts a request head that the program would not send to this camera."""
+        """Counts a request head from the program that it would not send to this
+        camera; another client's request is counted apart."""
         self.head_checked = True
+        try:
+            peer = self.sock.getpeername()[0]
+        except OSError:
+            return
+        if not self.camera.from_program(peer):
+            self.camera.counts["foreign"]["http"] += 1
+            return
         head = bytes(self.received[:self.received.find(b"\r\n\r\n") + 4])
         address, port = self.sock.getsockname()[:2]
         refusal = program_requests.http_request_fault(head, f"{address}:{port}")
@@ -218,8 +228,11 @@ class HttpConnection:
             self.close()
             return
         options = self.camera.options
+        path = target.partition("?")[0]
         if not method:
             answer = camera_cgi.Answer(400, b"400 Bad Request\r\n")
+        elif path in (device_pages.DESCRIPTION_PATH, device_pages.DEVICE_SERVICE_PATH):
+            answer = self.device_page(method, path)
         elif not authorized(headers, options["user"], options["password"]):
             answer = camera_cgi.Answer(401, b"401 Unauthorized\r\n")
         elif self.upload:
@@ -242,6 +255,17 @@ class HttpConnection:
         self.after_send = answer.after_send
         self.ending = answer.ending
         self.answer([head, body] if answer.split else [head + body], fault)
+
+    def device_page(self, method, path):
+        """The pages the discovery replies point to; they ask for no credential."""
+        if path == device_pages.DESCRIPTION_PATH:
+            if method != "GET":
+                return camera_cgi.Answer(405, b"405 Method Not Allowed\r\n")
+            return camera_cgi.Answer(200, device_pages.description(self.camera),
+                                     'text/xml; charset="utf-8"')
+        body = bytes(self.received[self.received.find(b"\r\n\r\n") + 4:])
+        status, text = device_pages.device_service(method, body)
+        return camera_cgi.Answer(status, text, device_pages.SOAP_CONTENT_TYPE)
 
     def release(self):
         """The camera is no longer silent: the held request gets its answer now."""

@@ -4,9 +4,12 @@ in answer to a Probe, and the Hello and Bye announcements."""
 import re
 import urllib.parse
 import uuid as uuid_module
+from xml.dom import minidom
+from xml.parsers.expat import ExpatError
 from xml.sax.saxutils import escape
 
 PORT = 3702
+_DISCOVERY = "http://schemas.xmlsoap.org/ws/2005/04/discovery"
 MULTICAST_GROUP = "239.255.255.250"
 
 _NAMESPACES = (
@@ -15,14 +18,18 @@ _NAMESPACES = (
     'xmlns:d="http://schemas.xmlsoap.org/ws/2005/04/discovery" '
     'xmlns:dn="http://www.onvif.org/ver10/network/wsdl" '
     'xmlns:tds="http://www.onvif.org/ver10/device/wsdl"')
-_DISCOVERY = "http://schemas.xmlsoap.org/ws/2005/04/discovery"
 _ANONYMOUS = "http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous"
 _MULTICAST_TO = "urn:schemas-xmlsoap-org:ws:2005:04:discovery"
 TYPES = "dn:NetworkVideoTransmitter tds:Device"
 
 _BODY_CHILD = re.compile(r"<(?:[\w.-]+:)?Body\b[^>]*>\s*<(?:[\w.-]+:)?([\w.-]+)")
 _MESSAGE_ID = re.compile(r"<(?:[\w.-]+:)?MessageID\b[^>]*>([^<]*)<")
-_TYPES = re.compile(r"<(?:[\w.-]+:)?Types\b[^>]*?(?:/>|>([^<]*)<)")
+
+# A camera's types as qualified names: (namespace, local name).
+CAMERA_TYPES = frozenset([("http://www.onvif.org/ver10/network/wsdl", "NetworkVideoTransmitter"),
+                          ("http://www.onvif.org/ver10/device/wsdl", "Device")])
+_RFC3986 = _DISCOVERY + "/rfc3986"
+_STRCMP0 = _DISCOVERY + "/strcmp0"
 
 
 def body_child(text):
@@ -31,11 +38,77 @@ def body_child(text):
     return match.group(1) if match else None
 
 
-def probe_wants_cameras(text):
-    """A Probe without types, or one asking for video transmitters or devices."""
-    match = _TYPES.search(text)
-    wanted = (match.group(1) or "") if match else ""
-    return not wanted.strip() or "NetworkVideoTransmitter" in wanted or "Device" in wanted
+def _probe_element(data):
+    """The Probe element of a SOAP envelope, or None when data is not one."""
+    try:
+        document = minidom.parseString(data)
+    except (ExpatError, ValueError):
+        return None
+    probes = document.getElementsByTagNameNS(_DISCOVERY, "Probe")
+    return probes[0] if probes else None
+
+
+def _namespace_of(element, prefix):
+    """The namespace that prefix ("" for the default) names where element stands."""
+    attribute = f"xmlns:{prefix}" if prefix else "xmlns"
+    node = element
+    while node is not None and node.nodeType == node.ELEMENT_NODE:
+        if node.hasAttribute(attribute):
+            return node.getAttribute(attribute)
+        node = node.parentNode
+    return None
+
+
+def _child_text(probe, name):
+    """(element, its text) of the Probe's child name, or (None, "")."""
+    for child in probe.childNodes:
+        if child.nodeType == child.ELEMENT_NODE and child.namespaceURI == _DISCOVERY \
+                and child.localName == name:
+            return child, "".join(node.data for node in child.childNodes
+                                  if node.nodeType == node.TEXT_NODE)
+    return None, ""
+
+
+def _types_match(element, text):
+    """Every type the Probe names, resolved by its prefix, is one of the camera's."""
+    for qualified in text.split():
+        prefix, _, local = qualified.rpartition(":")
+        if (_namespace_of(element, prefix), local) not in CAMERA_TYPES:
+            return False
+    return True
+
+
+def _scope_matches(wanted, scope, rule):
+    if rule == _STRCMP0:
+        return wanted == scope
+    wanted_parts, scope_parts = urllib.parse.urlsplit(wanted), urllib.parse.urlsplit(scope)
+    if (wanted_parts.scheme.lower(), wanted_parts.netloc.lower()) != \
+            (scope_parts.scheme.lower(), scope_parts.netloc.lower()):
+        return False
+    wanted_path = [part for part in wanted_parts.path.split("/") if part]
+    scope_path = [part for part in scope_parts.path.split("/") if part]
+    return scope_path[:len(wanted_path)] == wanted_path
+
+
+def probe_matches_camera(data, name, model):
+    """A well-formed Probe whose types are all the camera's (by namespace and
+    local name) and whose scopes are all among the camera's, by its MatchBy
+    rule (RFC 3986 segments by default, or strcmp0)."""
+    probe = _probe_element(data)
+    if probe is None:
+        return False
+    types, types_text = _child_text(probe, "Types")
+    if types is not None and not _types_match(types, types_text):
+        return False
+    scopes, scopes_text = _child_text(probe, "Scopes")
+    if scopes is None or not scopes_text.split():
+        return True
+    rule = scopes.getAttribute("MatchBy") or _RFC3986
+    if rule not in (_RFC3986, _STRCMP0):
+        return False
+    own = _scopes(name, model).split()
+    return all(any(_scope_matches(wanted, scope, rule) for scope in own)
+               for wanted in scopes_text.split())
 
 
 def message_id(text):

@@ -11,12 +11,15 @@ that was killed are swept by the next one.
 
 Command line:
   netlab.py run [--links N] [--peers-per-link K] [--cameras FILE] [--camera-count M]
-                [--verbose] -- COMMAND...
+                [--instant-replies] [--seed S] [--verbose] -- COMMAND...
       builds the lab, runs COMMAND in the host namespace, removes the lab, and
       exits with COMMAND's status (77 when namespaces cannot be made: skipped).
       With cameras (FILE's, then M default ones spread over the links), one
       camera simulator process (tools/camera_sim) serves them all; it runs
-      from before COMMAND starts until after it ends.
+      from before COMMAND starts until after it ends. The cameras wait a
+      random time before answering a multicast search, as devices do; the
+      seed S (default 1) repeats a run's delays, and --instant-replies turns
+      them off for every camera whose entry does not set "reply_delays".
   netlab.py sweep
       removes the namespaces of labs whose creating process is gone.
 
@@ -178,7 +181,7 @@ class Simulator:
     switch namespace (it makes each camera's sockets inside that camera's own
     namespace). Use as a context manager."""
 
-    def __init__(self, lab, cameras, camera_peers, workdir):
+    def __init__(self, lab, cameras, camera_peers, workdir, seed=1):
         self.control = os.path.join(workdir, "camera_sim.sock")
         entries = []
         for options, peer in zip(cameras, camera_peers):
@@ -188,7 +191,7 @@ class Simulator:
             entries.append(entry)
         self.config = os.path.join(workdir, "camera_sim.json")
         with open(self.config, "w") as config_file:
-            json.dump({"control": self.control, "cameras": entries}, config_file)
+            json.dump({"control": self.control, "seed": seed, "cameras": entries}, config_file)
         self.command = lab.netns_command(lab.switch, [sys.executable, SIMULATOR, "--config",
                                                       self.config])
         self.process = None
@@ -260,6 +263,8 @@ def load_cameras(options):
         with open(options.cameras) as config:
             cameras = json.load(config)["cameras"]
     cameras += [{"link": n % options.links} for n in range(options.camera_count)]
+    if options.instant_replies:
+        cameras = [dict({"reply_delays": False}, **camera) for camera in cameras]
     return cameras
 
 
@@ -287,7 +292,8 @@ def command_run(options):
         lab_file = os.path.join(workdir, "lab.json")
         environment = lab.environment(lab_file)
         if cameras:
-            simulator = stack.enter_context(Simulator(lab, cameras, camera_peers, workdir))
+            simulator = stack.enter_context(Simulator(lab, cameras, camera_peers, workdir,
+                                                      options.seed))
             description["sim_control"] = simulator.control
             environment[SIM_CONTROL_VARIABLE] = simulator.control
         if options.verbose:
@@ -315,6 +321,9 @@ def main():
                      "the camera simulator serves them")
     run.add_argument("--camera-count", type=int, default=0,
                      help="this many more simulated cameras with default options")
+    run.add_argument("--instant-replies", action="store_true",
+                     help="cameras answer searches at once, without their random delays")
+    run.add_argument("--seed", type=int, default=1, help="seed of the cameras' reply delays")
     run.add_argument("--verbose", action="store_true", help="report how long the lab took")
     run.add_argument("command", nargs=argparse.REMAINDER)
     commands.add_parser("sweep", help="remove leftovers of labs whose process is gone")
