@@ -217,6 +217,28 @@ class ScanTest(unittest.TestCase):
         self.assertEqual(sorted(found), sorted(self.expected(details=False)))
         self.assertRegex(summary, r"^5 cameras found in \d+\.\d s \(interrupted\)$")
 
+    def test_probe_matches_as_ipv6_cameras_and_xml_libraries_write_them(self):
+        lobby, gate = self.cameras[0], self.cameras[1]
+        # Lobby lists an IPv6 device service after its IPv4 one; Gate, found by
+        # WS-Discovery alone, puts line breaks between its reply's elements.
+        sim_client.checked({"op": "set", "camera": 0, "options": {"xaddrs_ipv6": True}})
+        sim_client.checked({"op": "set", "camera": 1, "options": {
+            "answers": ["ws_discovery"], "wsd_layout": "indented"}})
+        try:
+            # Three probe rounds: a camera read with another port in any round
+            # would be printed again as moved.
+            result = self.scan("--time", "6", "--format", "table")
+        finally:
+            sim_client.checked({"op": "set", "camera": 0, "options": {"xaddrs_ipv6": False}})
+            sim_client.checked({"op": "set", "camera": 1, "options": {
+                "answers": ["ws_discovery", "ssdp"], "wsd_layout": "compact"}})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.decode().splitlines()[1:-1]
+        for camera, port in ((lobby, 80), (gate, 8080)):
+            with self.subTest(camera=camera["address"]):
+                printed = [line.split() for line in lines if camera["mac"] in line]
+                self.assertEqual(printed, [[camera["address"], str(port), camera["mac"]]])
+
     def test_interface_limits_the_probes_to_its_link(self):
         for searched, silent in (("lan0", 1), ("lan1", 0)):
             with self.subTest(interface=searched):

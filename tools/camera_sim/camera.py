@@ -31,6 +31,7 @@ DEVICE = "eth0"
 PROTOCOLS = ("vendor", "ws_discovery", "ssdp")
 VENDOR_FAULTS = ("none", "malformed", "other_target", "oversize")
 MULTICAST_FAULTS = ("none", "malformed", "foreign_uuid", "oversize")
+WSD_LAYOUTS = ("compact", "indented")
 UUID_PREFIX = "1419D68A-1DDF-11BF-A10F-"
 FOREIGN_UUID_PREFIX = "5A3E7C10-2B4D-11E3-9C7F-"
 OTHER_HOST_MAC = bytes.fromhex("02EEEEEEEE01")
@@ -106,6 +107,8 @@ OPTION_CHECKS = {
     "firmware_read_rate": lambda v: _is_number(v) and v > 0,
     "offline_after": lambda v: v is None or _is_number(v),
     "reply_delays": lambda v: isinstance(v, bool),
+    "xaddrs_ipv6": lambda v: isinstance(v, bool),
+    "wsd_layout": lambda v: v in WSD_LAYOUTS,
 }
 # What the lab itself uses of a camera's entry; not options of the camera.
 LAB_KEYS = ("link", "address", "mac", "prefix", "netns", "host_address")
@@ -178,7 +181,8 @@ class Camera:
             "snapshot_fault": "none", "snapshot_size": "320x240",
             "snapshot_length": snapshot.HUGE_LENGTH,
             "firmware_fault": "none", "firmware_read_rate": 200000,
-            "offline_after": None, "reply_delays": True,
+            "offline_after": None, "reply_delays": True, "xaddrs_ipv6": False,
+            "wsd_layout": "compact",
         }
         self.settings = {
             "dhcpenable": 0, "netip": self.address,
@@ -456,7 +460,12 @@ class Camera:
     # --- WS-Discovery ------------------------------------------------------------
 
     def _xaddr(self):
-        return ws_discovery.device_service_address(self.address, self.reported_port)
+        xaddr = ws_discovery.device_service_address(self.address, self.reported_port)
+        if self.options["xaddrs_ipv6"]:
+            # A camera with IPv6 on lists its link-local address second.
+            xaddr += " " + ws_discovery.device_service_address(
+                f"[{ws_discovery.link_local_address(self.mac)}]", self.reported_port)
+        return xaddr
 
     def _next_message_number(self):
         self.message_number += 1
@@ -484,6 +493,8 @@ class Camera:
             size=OVERSIZE_BYTES if fault == "oversize" else 0).encode("utf-8")
         if fault == "malformed":
             reply = reply[:len(reply) // 2]
+        if self.options["wsd_layout"] == "indented":
+            reply = ws_discovery.indented(reply)
         self._reply("ws_discovery", reply, source, to_group, WSD_MAX_DELAY)
 
     # --- SSDP -------------------------------------------------------------------

@@ -161,6 +161,18 @@ def _description(endpoint_uuid, xaddr, name, model, padding=""):
             + padding)
 
 
+def link_local_address(mac):
+    """The IPv6 link-local address of a hardware address (modified EUI-64)."""
+    eui = bytes([mac[0] ^ 0x02]) + mac[1:3] + b"\xff\xfe" + mac[3:6]
+    groups = [f"{eui[i] << 8 | eui[i + 1]:x}" for i in range(0, 8, 2)]
+    return "fe80::" + ":".join(groups)
+
+
+def indented(reply):
+    """The reply as XML libraries write it: each element on a line of its own."""
+    return re.sub(rb">\s*<", b">\n  <", reply)
+
+
 def device_service_address(address, port):
     return f"http://{address}{'' if port == 80 else f':{port}'}/onvif/device_service"
 
