@@ -37,8 +37,8 @@ constexpr std::pair<const char*, const char*> kNoticeHints[] = {
     {"Offline", "Check its power and cable"},
     {"Login failed", "Right-click, Camera login\u2026"},
     {"Other subnet", "Assign IP gives it an address here"},
-    {kAddressConflictWord, "Assign IP gives each camera its own"},
-    {"Invalid address", "Assign IP gives it a valid one"},
+    {kAddressConflictWord, "Assign IP gives each camera its own address"},
+    {"Invalid address", "Assign IP gives it a valid address"},
 };
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST_F(StatusWordsTest, ThePreviewSaysWhatToDoNext) {
   };
   for (const Case& c : {Case{0, "Login failed", "Right-click, Camera login\u2026"},
                         Case{1, "Other subnet", "Assign IP gives it an address here"},
-                        Case{2, "Invalid address", "Assign IP gives it a valid one"}}) {
+                        Case{2, "Invalid address", "Assign IP gives it a valid address"}}) {
     Select(c.row);
     EXPECT_TRUE(PumpUntil([&] { return preview->Notice() == c.notice; })) << c.notice;
     EXPECT_EQ(preview->NoticeHint(), wxString::FromUTF8(c.hint)) << c.notice;
