@@ -14,6 +14,7 @@
 #include "app/camera_list_columns.h"
 #include "app/device_text.h"
 #include "app/home_page.h"
+#include "app/status_texts.h"
 #include "app/velarion_dlg.h"
 #include "controls/picture_ctrl.h"
 #include "discovery/camera_searcher.h"
@@ -29,7 +30,18 @@ constexpr const char* kNotSentText = "Not sent";
 // Shown while a row's camera shares its address with other cameras and no
 // command status is shown; short enough for the Status column. Otherwise the
 // column says what keeps the camera's web interface from being used, if anything.
-constexpr const char* kAddressConflictText = "IP conflict";
+constexpr const char* kAddressConflictText = kAddressConflictWord;
+
+// Each word's next step, short enough for one line under it in the preview.
+constexpr std::pair<const char*, const char*> kNoticeHints[] = {
+    {"Offline", "Check its power and cable"},
+    {"Login failed", "Right-click, Camera login\u2026"},
+    {"Other subnet", "Assign IP gives it an address here"},
+    {kAddressConflictWord, "Assign IP gives each camera its own address"},
+    {"Invalid address", "Assign IP gives it a valid address"},
+};
+
+}  // namespace
 
 bool IsCommandStatus(const wxString& text) {
   return text == kNotSentText ||
@@ -37,7 +49,14 @@ bool IsCommandStatus(const wxString& text) {
                      [&](const char* status) { return text == status; });
 }
 
-}  // namespace
+wxString NoticeHint(const wxString& word) {
+  for (const auto& [shown, hint] : kNoticeHints) {
+    if (word == shown) {
+      return wxString::FromUTF8(hint);
+    }
+  }
+  return "";
+}
 
 bool CVelarionDlg::CopyCamera(std::int32_t id, CameraInfo& info, std::int32_t* online) {
   CameraTableLock lock(*m_searcher);
@@ -220,7 +239,14 @@ void CVelarionDlg::ShowPreviewOf(std::int32_t id, bool shared_address, const cha
       StartSnapshot(m_snapshot);
     }
   }
-  m_preview->SetNotice(shared_address ? kAddressConflictText : word);
+  const char* notice = shared_address ? kAddressConflictText : word;
+  // A camera whose web interface is out of reach sends no more pictures: the
+  // last one would hide the words.
+  if (*notice != '\0' && m_preview->HasPicture()) {
+    m_preview->ClearPicture();
+    Refresh();
+  }
+  m_preview->SetNotice(notice, NoticeHint(notice));
 }
 
 void CVelarionDlg::ShowSelectedCamera(std::int32_t id) {

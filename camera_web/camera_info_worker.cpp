@@ -49,11 +49,18 @@ constexpr int kLastQuery = 9;
 constexpr int kLastShownQuery = 3;
 
 // Failure counting: the count stops at kFailureCeiling, and a failure beyond it
-// marks the camera unreachable. At kNeedBroadcastFailures connection failures
-// the vendor broadcast is asked to fill the details; a failed connect that leaves
-// the count at kGiveUpFailures or more marks the camera offline and slows the
-// worker down to one check every RecheckPause.
+// marks the camera unreachable. Sooner than that, so that the list says
+// "Offline" within seconds of a camera's last word while the worker keeps its
+// pace: a failed connection that leaves the count at kOfflineFailures or more,
+// and an unanswered wait on a connection that stands that leaves it at
+// kSilentOfflineWaits or more (a camera unplugged in the middle of an exchange;
+// more waits, since a slow camera takes seconds to answer). At
+// kNeedBroadcastFailures connection failures the vendor broadcast is asked to
+// fill the details; a failed connect that leaves the count at kGiveUpFailures or
+// more slows the worker down to one check every RecheckPause.
 constexpr int kFailureCeiling = 99;
+constexpr int kOfflineFailures = 3;
+constexpr int kSilentOfflineWaits = 5;
 constexpr int kNeedBroadcastFailures = 5;
 constexpr int kGiveUpFailures = 98;
 constexpr int kLastMonitorPass = 60;
@@ -210,17 +217,15 @@ class CameraInfoWorker {
         m_phase = InfoPhase::Send;
         return true;
       case WaitOutcome::Pending:
-        CountFailure();
+        CountFailure(kOfflineFailures);
         return true;
       case WaitOutcome::Failed:
-        CountFailure();
+        CountFailure(kOfflineFailures);
         if (m_failures < kGiveUpFailures) {
           m_phase = InfoPhase::Connect;
           return true;
         }
-        m_record.Online = 0;
-        m_record.Reachability = WebReachability::Unreachable;
-        PostCameraNotify(m_record.Searcher, CAMERA_ONLINE_CHANGED, m_record.Id);
+        SetReachability(WebReachability::Unreachable);
         platform::DebugPrint("%s : HTTP connection failed..\n", m_camera.Address.c_str());
         m_connection.Close();
         m_phase = InfoPhase::Recheck;
@@ -248,7 +253,7 @@ class CameraInfoWorker {
         m_phase = InfoPhase::Read;
         break;
       case WaitOutcome::Pending:
-        CountFailure();  // a silent camera is waited for without end
+        CountFailure(kSilentOfflineWaits);  // a silent camera is waited for without end
         break;
       case WaitOutcome::Failed:
         FailExchange();
@@ -372,7 +377,7 @@ class CameraInfoWorker {
     }
     WaitOutcome outcome = m_connection.WaitConnected(m_timeouts.Wait);
     if (outcome == WaitOutcome::Pending) {
-      CountFailure();
+      CountFailure(kOfflineFailures);
     } else {
       if (WaitForStopOrRetry(m_timeouts.MonitorPause)) {
         return false;
@@ -383,7 +388,7 @@ class CameraInfoWorker {
       if (outcome == WaitOutcome::Ready) {
         MarkReachable();
       } else if (m_had_socket) {
-        CountFailure();
+        CountFailure(kOfflineFailures);
       }
       // The check's connection carried nothing: one a second per camera,
       // closed without the closing handshake and TIME_WAIT entry.
@@ -441,6 +446,15 @@ class CameraInfoWorker {
     if (m_failures < kFailureCeiling) {
       ++m_failures;
     } else {
+      SetReachability(WebReachability::Unreachable);
+    }
+  }
+
+  // A connection that did not stand or an answer that did not come: from
+  // offline_at failures on, the camera shows offline.
+  void CountFailure(int offline_at) {
+    CountFailure();
+    if (m_failures >= offline_at) {
       SetReachability(WebReachability::Unreachable);
     }
   }

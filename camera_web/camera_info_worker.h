@@ -31,10 +31,12 @@ void SetCameraInfoTimeoutsForTesting(const CameraInfoTimeouts& timeouts);
 // cameras it stores nothing (their vendor search replies bring their details, see
 // IsAddressShared). Between two rounds of queries it checks about once a second
 // for about a minute whether the camera still accepts connections, keeping Online
-// current (code 8). When connecting keeps failing it marks the camera offline and
-// checks it only every RecheckPause, starting over with the name once it accepts
-// a connection again. A camera that refuses the credential (401) is marked
-// LoginRefused, its details are left to its vendor search reply
+// current (code 8). Three connections in a row that do not stand, or five waits
+// in a row for an answer that does not come, mark the camera offline; when
+// connecting keeps failing it checks the camera only every RecheckPause,
+// starting over with the name once it accepts a connection again. A camera
+// that refuses the credential (401) is marked LoginRefused, its details are left
+// to its vendor search reply
 // (NeedUdpBroadcastData), and the worker goes to the monitor until the next
 // round or a Retry (RetryRefusedLogins). Every change of Online, Reachability
 // or LoginRefused is posted as code 8. A record at an address that no camera can

@@ -1,5 +1,6 @@
 #include "controls/picture_ctrl.h"
 
+#include <wx/arrstr.h>
 #include <wx/dcbuffer.h>
 
 // clang-format off
@@ -121,16 +122,53 @@ void CPictureCtrl::DrawPicture(wxDC& dc) {
     dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
     dc.Clear();
     if (!m_notice.empty()) {
-      dc.SetFont(GetParent()->GetFont().Larger());
-      dc.SetTextForeground(GetParent()->GetForegroundColour());
-      dc.DrawLabel(m_notice, wxRect(size), wxALIGN_CENTRE);
+      DrawNotice(dc, size);
     }
   }
 }
 
-void CPictureCtrl::SetNotice(const wxString& notice) {
-  if (notice != m_notice) {
+void CPictureCtrl::DrawNotice(wxDC& dc, const wxSize& size) {
+  const wxFont font = GetParent()->GetFont();
+  dc.SetTextForeground(GetParent()->GetForegroundColour());
+  dc.SetFont(font.Larger());
+  const wxSize notice = dc.GetMultiLineTextExtent(m_notice);
+  dc.SetFont(font);
+  const int margin = dc.GetCharWidth();
+  const wxString hint = WrappedText(dc, m_hint, size.GetWidth() - 2 * margin);
+  const wxSize hint_size = hint.empty() ? wxSize() : dc.GetMultiLineTextExtent(hint);
+  const int gap = hint.empty() ? 0 : dc.GetCharHeight() / 2;
+  // The two as one block in the middle of the area.
+  const int top = (size.GetHeight() - notice.GetHeight() - gap - hint_size.GetHeight()) / 2;
+  dc.SetFont(font.Larger());
+  dc.DrawLabel(m_notice, wxRect(0, top, size.GetWidth(), notice.GetHeight()),
+               wxALIGN_CENTRE_HORIZONTAL | wxALIGN_TOP);
+  if (!hint.empty()) {
+    dc.SetFont(font);
+    dc.DrawLabel(hint,
+                 wxRect(0, top + notice.GetHeight() + gap, size.GetWidth(), hint_size.GetHeight()),
+                 wxALIGN_CENTRE_HORIZONTAL | wxALIGN_TOP);
+  }
+}
+
+wxString CPictureCtrl::WrappedText(wxDC& dc, const wxString& text, int width) {
+  wxString wrapped;
+  wxString line;
+  for (const wxString& word : wxSplit(text, ' ', '\0')) {
+    wxString longer = line.empty() ? word : line + " " + word;
+    if (!line.empty() && dc.GetTextExtent(longer).GetWidth() > width) {
+      wrapped += line + "\n";
+      line = word;
+    } else {
+      line = longer;
+    }
+  }
+  return wrapped + line;
+}
+
+void CPictureCtrl::SetNotice(const wxString& notice, const wxString& hint) {
+  if (notice != m_notice || hint != m_hint) {
     m_notice = notice;
+    m_hint = hint;
     Refresh(false);
   }
 }

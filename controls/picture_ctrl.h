@@ -39,9 +39,11 @@ class CPictureCtrl : public wxControl {
   bool HasPicture();
 
   // A few words drawn in the middle of the empty area while no picture is
-  // shown: why a camera gives none. Empty for none. User-interface thread.
-  void SetNotice(const wxString& notice);
+  // shown: why a camera gives none, and under them in a smaller font, wrapped
+  // to the width, what to do about it. Empty for none. User-interface thread.
+  void SetNotice(const wxString& notice, const wxString& hint = "");
   const wxString& Notice() const { return m_notice; }
+  const wxString& NoticeHint() const { return m_hint; }
 
   // Whether the last picture handed over has been decoded or refused, so that
   // painting now shows what it will show until the next one. Any thread.
@@ -53,6 +55,10 @@ class CPictureCtrl : public wxControl {
 
  private:
   void OnPaint(wxPaintEvent& event);
+  void DrawNotice(wxDC& dc, const wxSize& size);
+  // text with line breaks where its next word would pass width; a word longer
+  // than width keeps a line of its own.
+  static wxString WrappedText(wxDC& dc, const wxString& text, int width);
   void OnSize(wxSizeEvent& event);
   // The decoder's result (decoder thread).
   void FrameDecoded(std::uint64_t number, std::unique_ptr<wxImage> frame);
@@ -73,6 +79,7 @@ class CPictureCtrl : public wxControl {
   wxBitmap m_frame;
   std::uint64_t m_frame_number = 0;
   wxString m_notice;
+  wxString m_hint;
 
   // Last member: its thread ends before the members it reports into go away.
   PictureDecoder m_decoder;

@@ -35,3 +35,14 @@ std::unordered_map<std::int32_t, const char*> CameraStatusWords(CameraTableLock&
   }
   return words;
 }
+
+const char* CameraStateWord(CameraTableLock& lock, const MySearchResult& record) {
+  if (IsAddressShared(lock, record)) {
+    return kAddressConflictWord;
+  }
+  const char* word = CameraStatusWord(ReadCameraStatusFacts(lock, record));
+  if (*word != '\0') {
+    return word;
+  }
+  return record.Online.load() == 1 ? "Online" : "";
+}

@@ -27,3 +27,13 @@ CameraStatusFacts ReadCameraStatusFacts(CameraTableLock& lock, const MySearchRes
 
 // The word of every camera of the table, by Id.
 std::unordered_map<std::int32_t, const char*> CameraStatusWords(CameraTableLock& lock);
+
+// Said of a camera whose address other cameras share (IsAddressShared): any of
+// them may answer there.
+inline constexpr const char* kAddressConflictWord = "IP conflict";
+
+// The camera's state in words, as the exports write it: kAddressConflictWord
+// while its address is shared, else its status word when it has one, else
+// "Online" while its Online flag is set; empty while nothing is known yet (a
+// camera from the cache that no connection has reached).
+const char* CameraStateWord(CameraTableLock& lock, const MySearchResult& record);

@@ -1,5 +1,5 @@
-// The terminal program's output of camera texts and the window's camera list
-// export, on a camera block of any bytes (the input, zero-filled to the block's
+// The terminal program's table of camera texts and the camera list documents
+// (CSV and JSON), on a camera block of any bytes (the input, zero-filled to the block's
 // size). What a text becomes is compared with the C library's own UTF-8 decoder.
 #include <clocale>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "camera_export/camera_list_csv.h"
+#include "camera_export/camera_list_document.h"
 #include "camera_export/export_text.h"
 #include "discovery/camera_info.h"
 #include "fuzz/support/fuzz_check.h"
@@ -94,10 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string line = TableLine(camera, true);
   FUZZ_CHECK(IsUtf8ToTheCLibrary(line) && IsSafeOnATerminal(line) && line.ends_with('\n'));
   // JSON strings hold no raw C0 control: the document's only ones end its lines.
-  std::string json = JsonDocument({camera}, true);
+  std::string json = CameraListJson({{camera, "Online", "Done"}});
   FUZZ_CHECK(IsUtf8ToTheCLibrary(json) && HasOnlyLineEndControls(json));
-  std::string csv = CsvDocument({camera}, true);
-  FUZZ_CHECK(IsUtf8ToTheCLibrary(csv));
-  FUZZ_CHECK(IsUtf8ToTheCLibrary(CameraListCsv({{camera, "Done"}})));
+  FUZZ_CHECK(IsUtf8ToTheCLibrary(CameraListCsv({{camera, "Online", "Done"}})));
   return 0;
 }

@@ -1,8 +1,6 @@
 #include "scan/camera_output.h"
 
 #include <array>
-#include <cstdint>
-#include <cstdio>
 
 #include "camera_export/export_text.h"
 
@@ -63,57 +61,6 @@ std::string TrimmedLine(std::string line) {
   return line + "\n";
 }
 
-// A camera's fields as CSV and JSON name them, with its text values as UTF-8; a
-// flag's value is "1" or "0".
-struct Field {
-  const char* Name;
-  std::string Value;
-  enum Kind { Text, Number, Boolean } Type = Text;
-};
-
-std::vector<Field> FieldsOf(const CameraInfo& camera, bool details) {
-  std::vector<Field> fields = {
-      {"address", Utf8Text(FieldText(camera.IpAddress))},
-      {"port", std::to_string(camera.WebPort), Field::Number},
-      {"mac", Utf8Text(FieldText(camera.MacAddress))},
-      {"uuid", Utf8Text(FieldText(camera.Uuid))},
-  };
-  if (details) {
-    std::vector<Field> more = {
-        {"name", Utf8Text(FieldText(camera.Name))},
-        {"model", Utf8Text(FieldText(camera.Model))},
-        {"serial_number", Utf8Text(FieldText(camera.SerialNumber))},
-        {"firmware_version", Utf8Text(FieldText(camera.FirmwareVersion))},
-        {"dhcp", camera.DhcpEnable != 0 ? "1" : "0", Field::Boolean},
-        {"net_ip", Utf8Text(FieldText(camera.NetIp))},
-        {"net_mask", Utf8Text(FieldText(camera.NetMask))},
-        {"gateway", Utf8Text(FieldText(camera.Gateway))},
-        {"dns1", Utf8Text(FieldText(camera.DnsIp1))},
-        {"dns2", Utf8Text(FieldText(camera.DnsIp2))},
-    };
-    fields.insert(fields.end(), more.begin(), more.end());
-  }
-  return fields;
-}
-
-std::string JsonString(std::string_view utf8) {
-  std::string quoted = "\"";
-  for (char c : utf8) {
-    auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      quoted += escaped;
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
-}
-
 }  // namespace
 
 std::string TableHeader(bool details) {
@@ -148,50 +95,6 @@ std::string TableLine(const CameraInfo& camera, bool details) {
     }
   }
   return TrimmedLine(line);
-}
-
-std::string CsvDocument(const std::vector<CameraInfo>& cameras, bool details) {
-  std::string document;
-  std::vector<Field> names = FieldsOf(EmptyCameraInfo(), details);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    document += (i == 0 ? "" : ",") + std::string(names[i].Name);
-  }
-  document += "\r\n";
-  for (const CameraInfo& camera : cameras) {
-    std::vector<Field> fields = FieldsOf(camera, details);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      document += (i == 0 ? "" : ",") + CsvField(fields[i].Value);
-    }
-    document += "\r\n";
-  }
-  return document;
-}
-
-std::string JsonDocument(const std::vector<CameraInfo>& cameras, bool details) {
-  if (cameras.empty()) {
-    return "[]\n";
-  }
-  std::string document = "[\n";
-  for (std::size_t c = 0; c < cameras.size(); ++c) {
-    document += "  {";
-    std::vector<Field> fields = FieldsOf(cameras[c], details);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      document += (i == 0 ? "" : ", ") + JsonString(fields[i].Name) + ": ";
-      switch (fields[i].Type) {
-        case Field::Text:
-          document += JsonString(fields[i].Value);
-          break;
-        case Field::Number:
-          document += fields[i].Value;
-          break;
-        case Field::Boolean:
-          document += fields[i].Value == "1" ? "true" : "false";
-          break;
-      }
-    }
-    document += c + 1 < cameras.size() ? "},\n" : "}\n";
-  }
-  return document + "]\n";
 }
 
 std::string CameraCount(std::size_t count) {

@@ -22,7 +22,7 @@ int RunReadCache(const ScanOptions& options, OutputFormat format) {
   ScanHost host;
   CCameraSearcher* searcher = CreateTableOnlySearcher({&host, ContactlessCameraWorker});
   LoadCameraCache(searcher, path);
-  std::vector<CameraInfo> cameras = InfoOf(CopyCameraTable(searcher));
+  std::vector<TableCamera> cameras = CopyCameraTable(searcher);
   const std::size_t in_file = searcher->m_cache_file_records;
   DestroySearcher(searcher);
   if (cameras.size() < in_file) {
@@ -36,16 +36,16 @@ int RunReadCache(const ScanOptions& options, OutputFormat format) {
   switch (format) {
     case OutputFormat::Table:
       output = TableHeader(options.Details);
-      for (const CameraInfo& camera : cameras) {
-        output += TableLine(camera, options.Details);
+      for (const TableCamera& camera : cameras) {
+        output += TableLine(camera.Info, options.Details);
       }
       output += CameraCount(cameras.size()) + " in " + path + "\n";
       break;
     case OutputFormat::Csv:
-      output = CsvDocument(cameras, options.Details);
+      output = CameraListCsv(ExportedOf(cameras));
       break;
     case OutputFormat::Json:
-      output = JsonDocument(cameras, options.Details);
+      output = CameraListJson(ExportedOf(cameras));
       break;
   }
   return WriteOutput(output) ? 0 : 1;

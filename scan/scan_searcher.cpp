@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "discovery/camera_searcher.h"
+#include "discovery/camera_status_word.h"
 #include "platform/host_network.h"
 
 namespace {
@@ -74,15 +75,15 @@ std::vector<TableCamera> CopyCameraTable(CCameraSearcher* searcher) {
   std::vector<TableCamera> cameras;
   CameraTableLock lock(*searcher);
   for (const auto& record : searcher->m_cameras) {
-    cameras.push_back({record->Id, record->Info});
+    cameras.push_back({record->Id, record->Info, CameraStateWord(lock, *record)});
   }
   return cameras;
 }
 
-std::vector<CameraInfo> InfoOf(const std::vector<TableCamera>& cameras) {
-  std::vector<CameraInfo> infos;
+std::vector<ExportedCamera> ExportedOf(const std::vector<TableCamera>& cameras) {
+  std::vector<ExportedCamera> exported;
   for (const TableCamera& camera : cameras) {
-    infos.push_back(camera.Info);
+    exported.push_back({camera.Info, camera.State, ""});
   }
-  return infos;
+  return exported;
 }

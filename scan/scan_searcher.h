@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_export/camera_list_document.h"
 #include "discovery/camera_info.h"
 #include "discovery/camera_table.h"
 
@@ -29,13 +30,17 @@ class ScanSearcher {
   CCameraSearcher* m_searcher = nullptr;
 };
 
-// The cameras in the table, in table order, with their Ids.
+// The cameras in the table, in table order, with their Ids and states
+// (CameraStateWord).
 struct TableCamera {
   std::int32_t Id;
   CameraInfo Info;
+  std::string State;
 };
 std::vector<TableCamera> CopyCameraTable(CCameraSearcher* searcher);
-std::vector<CameraInfo> InfoOf(const std::vector<TableCamera>& cameras);
+// The cameras as the CSV and JSON documents write them: velarion-scan runs no
+// command, so none has a command result.
+std::vector<ExportedCamera> ExportedOf(const std::vector<TableCamera>& cameras);
 
 // The program's name, which starts every line it writes on standard error.
 inline constexpr char kProgramName[] = "velarion-scan";

@@ -125,10 +125,10 @@ class Search {
         output += Summary(cameras, elapsed);
         break;
       case OutputFormat::Csv:
-        output = CsvDocument(InfoOf(cameras), m_options.Details);
+        output = CameraListCsv(ExportedOf(cameras));
         break;
       case OutputFormat::Json:
-        output = JsonDocument(InfoOf(cameras), m_options.Details);
+        output = CameraListJson(ExportedOf(cameras));
         break;
     }
     return WriteOutput(output) ? status : 1;

@@ -32,6 +32,11 @@ VENDOR_ID = bytes.fromhex("1419D68A1DDF11BFA10F")
 SPARE = 3  # the camera that takes set-network messages; it keeps its address
 DETAIL_KEYS = ("name", "model", "serial_number", "firmware_version", "dhcp", "net_ip",
                "net_mask", "gateway", "dns1", "dns2")
+# The columns of the CSV and the members of the JSON objects, in order: the main
+# window's Export list writes the same.
+COLUMNS = ["name", "address", "port", "mac", "uuid", "model", "serial_number",
+           "firmware_version", "dhcp", "net_ip", "net_mask", "gateway", "dns1", "dns2", "state",
+           "command_result"]
 
 
 def host_link_macs():
@@ -113,8 +118,11 @@ class ScanTest(unittest.TestCase):
                 continue
             state = sim_client.checked({"op": "settings", "camera": camera["index"]})
             options, settings = state["options"], state["settings"]
+            # Each answered the search (and, with details, its web interface
+            # took the credential); velarion-scan runs no command.
             entry = {"address": camera["address"], "port": camera["web_port"],
-                     "mac": camera["mac"], "uuid": camera["uuid"]}
+                     "mac": camera["mac"], "uuid": camera["uuid"], "state": "Online",
+                     "command_result": ""}
             if details:
                 entry.update({
                     "name": options["name"], "model": options["model"],
@@ -154,19 +162,29 @@ class ScanTest(unittest.TestCase):
             cameras[mac] = {"address": address, "port": int(port), "mac": mac, "line": row}
         return cameras, summary
 
-    @staticmethod
-    def read_csv(text):
+    def read_csv(self, text):
         cameras = {}
-        for row in csv.DictReader(io.StringIO(text, newline="")):
+        reader = csv.DictReader(io.StringIO(text, newline=""))
+        for row in reader:
             row["port"] = int(row["port"])
-            if "dhcp" in row:
-                row["dhcp"] = row["dhcp"] == "1"
+            self.assertIn(row["dhcp"], ("yes", "no"))
+            row["dhcp"] = row["dhcp"] == "yes"
             cameras[row["mac"]] = row
+        self.assertEqual(reader.fieldnames, COLUMNS)
         return cameras
 
+    def read_json(self, text):
+        cameras = json.loads(text)
+        for camera in cameras:
+            self.assertEqual(list(camera), COLUMNS)
+        return {camera["mac"]: camera for camera in cameras}
+
     @staticmethod
-    def read_json(text):
-        return {camera["mac"]: camera for camera in json.loads(text)}
+    def known(found, expected):
+        """The fields of found cameras that expected names: without details, the
+        columns the program did not read hold what the search brought, if anything."""
+        return {mac: {key: camera[key] for key in expected.get(mac, camera)}
+                for mac, camera in found.items()}
 
     # --- tests ----------------------------------------------------------------
 
@@ -194,7 +212,7 @@ class ScanTest(unittest.TestCase):
                     else:
                         self.assertTrue(form != "csv" or "\r\n" in text)
                         found = self.read_csv(text) if form == "csv" else self.read_json(text)
-                        self.assertEqual(found, expected)
+                        self.assertEqual(self.known(found, expected), expected)
 
     def test_table_prints_cameras_as_they_answer_and_ctrl_c_ends_the_search(self):
         started = time.monotonic()
@@ -246,8 +264,8 @@ class ScanTest(unittest.TestCase):
                 result = self.scan("--interface", searched, "--time", "1", "--format", "json")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 on_link = 1 - silent
-                self.assertEqual(self.read_json(result.stdout),
-                                 self.expected(on_links=(on_link,), details=False))
+                expected = self.expected(on_links=(on_link,), details=False)
+                self.assertEqual(self.known(self.read_json(result.stdout), expected), expected)
                 for camera in self.cameras:
                     heard = self.probes_heard(camera)
                     if camera["link"] == silent:
@@ -263,11 +281,27 @@ class ScanTest(unittest.TestCase):
 
         length, count, records = cache_records(path)
         self.assertEqual((length, count), (2 + RECORD_SIZE * 5, 5))
-        self.assertEqual(records, printed)  # same cameras, same order, every field
+        # Same cameras, same order, every field the file holds.
+        self.assertEqual(records, [{key: camera[key] for key in records[0]}
+                                   for camera in printed])
+        self.assertEqual({camera["state"] for camera in printed}, {"Online"})
 
         read = self.scan("--read-cache", path, "--details", "--format", "json")
         self.assertEqual(read.returncode, 0, read.stderr)
-        self.assertEqual(read.stdout, searched.stdout)
+        # A file tells nothing of how the cameras are now: no state.
+        self.assertEqual(json.loads(read.stdout),
+                         [dict(camera, state="") for camera in printed])
+
+    def test_the_state_says_a_camera_refuses_the_login(self):
+        credential = os.path.join(self.folder, "velarion", "credential")
+        with open(credential, "w") as file:
+            file.write(f"{USER}\nwrong\n")
+        result = self.scan("--time", "1", "--details", "--format", "csv")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        found = self.read_csv(result.stdout.decode())
+        self.assertEqual(sorted(found), sorted(self.expected(details=False)))
+        self.assertEqual({camera["state"] for camera in found.values()}, {"Login failed"})
+        self.assertEqual({camera["command_result"] for camera in found.values()}, {""})
 
     def test_set_network_puts_the_vendor_message_on_the_wire(self):
         spare = self.cameras[SPARE]

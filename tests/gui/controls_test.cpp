@@ -263,6 +263,42 @@ TEST_F(PictureCtrlTest, ANoticeShowsOnlyWhileThereIsNoPicture) {
   EXPECT_EQ(PixelAt(render(), 30, 20), *wxRED) << "the picture covers the notice";
 }
 
+// The hint goes on lines of its own under the notice, wrapped to the width:
+// the block of text grows downwards and keeps within the sides.
+TEST_F(PictureCtrlTest, TheHintIsWrappedUnderTheNotice) {
+  const wxSize size(160, 120);
+  picture->SetSize(size);
+  auto text_rows = [&] {
+    wxImage shown = ::Render(size, [&](wxDC& dc) { picture->DrawPicture(dc); });
+    std::vector<int> rows;  // those with any pixel other than the background
+    for (int y = 0; y < size.GetHeight(); ++y) {
+      for (int x = 0; x < size.GetWidth(); ++x) {
+        if (PixelAt(shown, x, y) != panel->GetBackgroundColour()) {
+          rows.push_back(y);
+          break;
+        }
+      }
+    }
+    return rows;
+  };
+  auto height = [](const std::vector<int>& rows) { return rows.back() - rows.front(); };
+  picture->SetNotice("Offline");
+  const std::vector<int> notice_alone = text_rows();
+  ASSERT_FALSE(notice_alone.empty());
+  picture->SetNotice("Offline", "Check");
+  const std::vector<int> short_hint = text_rows();
+  ASSERT_FALSE(short_hint.empty());
+  EXPECT_GT(height(short_hint), height(notice_alone)) << "a line under the notice";
+  picture->SetNotice("Offline", "Check the power and the cable of the camera at its mast");
+  EXPECT_EQ(picture->NoticeHint(), "Check the power and the cable of the camera at its mast");
+  const std::vector<int> long_hint = text_rows();
+  ASSERT_FALSE(long_hint.empty());
+  // Two more lines at least: the hint was wrapped.
+  EXPECT_GT(height(long_hint), height(short_hint) + height(notice_alone));
+  picture->SetNotice("");
+  EXPECT_TRUE(text_rows().empty());
+}
+
 // A picture bomb is refused by its header, never decoded: the repaint right after
 // the hand-over, and every one after, shows the last good picture.
 TEST_F(PictureCtrlTest, OversizedPictureIsRefusedAndTheLastGoodOneStays) {

@@ -600,9 +600,11 @@ TEST_F(MainWindowTest, ExportWritesEveryRowInTheOrderShown) {
   }
   ASSERT_EQ(lines.size(), 61u);
   EXPECT_EQ(lines[0],
-            "name,IP address,web port,MAC,uuid,model,serial number,firmware version,DHCP,netmask,"
-            "gateway,DNS 1,DNS 2,status");
+            "name,address,port,mac,uuid,model,serial_number,firmware_version,dhcp,net_ip,net_mask,"
+            "gateway,dns1,dns2,state,command_result");
   EXPECT_TRUE(lines[1].starts_with("Cam 60,10.77.1.160,80,")) << lines[1];
+  // Cameras from the cache that nothing has reached yet, and no command: both empty.
+  EXPECT_TRUE(lines[1].ends_with(",,")) << lines[1];
   EXPECT_TRUE(lines[60].starts_with("Cam 1,10.77.1.101,80,")) << lines[60];
   EXPECT_TRUE(lines[54].starts_with("\"Gate, \"\"north\"\"\",10.77.1.107,")) << lines[54];
 

@@ -19,6 +19,7 @@
 #include "tests/support/connect_route.h"
 #include "tests/support/debug_output_on.h"
 #include "tests/support/fake_camera.h"
+#include "tests/support/poll_until.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/socket_shortage.h"
 
@@ -319,6 +320,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DhcpEnableAnswers,
 
 TEST_F(CameraInfoWorkerTest, RefusingCameraGoesOfflineAndStopEndsTheSlowChecks) {
   RefusingPort refusing;
+  ConnectRoute route(refusing.Port(), [&](int) { return refusing.Port(); });
   host.search_running = true;
   DebugOutputOn debug_output;
   testing::internal::CaptureStderr();
@@ -333,6 +335,8 @@ TEST_F(CameraInfoWorkerTest, RefusingCameraGoesOfflineAndStopEndsTheSlowChecks) 
   }
 
   ASSERT_TRUE(WaitForCode(id, CAMERA_ONLINE_CHANGED, 1)) << "the camera never went offline";
+  // Offline at the third refusal; the quick attempts go on to the 98th.
+  ASSERT_TRUE(PollUntil([&] { return route.Attempts() >= 98; }, kDeadline));
   Snapshot record = Read(id);
   EXPECT_EQ(record.Online, 0);
   EXPECT_EQ(record.Reachability, WebReachability::Unreachable);
@@ -379,10 +383,13 @@ TEST_P(FailureCounting, AsksForABroadcastAfterFiveAndSlowsDownAfterNinetyEight) 
   testing::internal::CaptureStderr();
   std::int32_t id = AddCameraAt(refusing.Port());
 
-  // The record starts offline: each answered attempt brings it online, and the
-  // last quick attempt takes it offline; the first slow check is ten minutes away.
-  int online_codes = static_cast<int>(c.answered.size()) + 1;
-  ASSERT_TRUE(WaitForCode(id, CAMERA_ONLINE_CHANGED, online_codes)) << "still trying quickly";
+  // The record starts offline, undecided: the third refusal in a row marks it
+  // unreachable, each answered attempt brings it online and the third refusal
+  // after it takes it offline again; the first slow check is ten minutes away.
+  int online_codes = 2 * static_cast<int>(c.answered.size()) + 1;
+  ASSERT_TRUE(WaitForCode(id, CAMERA_ONLINE_CHANGED, online_codes));
+  ASSERT_TRUE(PollUntil([&] { return route.Attempts() >= c.last_attempt; }, kDeadline))
+      << "still trying quickly";
   CameraThreadData* worker = Read(id).ThreadData;
   worker->Stop.Set();
   ASSERT_TRUE(worker->Stopped.Wait(kDeadline));
@@ -445,6 +452,20 @@ TEST_F(CameraInfoWorkerTest, SilentCameraGoesOfflineAndComesBackWhenItCloses) {
   EXPECT_NE(requests[2].find(kTargets[1]), std::string::npos);
 }
 
+// A camera unplugged in the middle of an exchange looks silent: offline after
+// five unanswered waits, not before (a slow camera takes seconds to answer), and
+// long before the failure limit (a hundred waits, 30 s here).
+TEST_F(CameraInfoWorkerTest, SilenceInTheMiddleOfAnExchangeIsOfflineAfterFiveWaits) {
+  SetCameraInfoTimeoutsForTesting({300ms, 5ms, 10min});
+  camera.SetResponder([](const std::string&) { return std::nullopt; });
+  std::int32_t id = AddCameraAt(camera.Port());
+  ASSERT_TRUE(WaitForCode(id, CAMERA_ONLINE_CHANGED, 1));
+  const auto connected = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitForCode(id, CAMERA_ONLINE_CHANGED, 2)) << "still online";
+  EXPECT_GE(std::chrono::steady_clock::now() - connected, 4 * 300ms);
+  EXPECT_EQ(Read(id).Reachability, WebReachability::Unreachable);
+}
+
 TEST_F(CameraInfoWorkerTest, StopEndsTheWorkerWhileItWaitsForAnAnswer) {
   SetCameraInfoTimeoutsForTesting({100ms, 5ms, 10min});
   camera.SetResponder([](const std::string&) { return std::nullopt; });
@@ -482,6 +503,32 @@ TEST_F(CameraInfoWorkerTest, StopDuringAMonitorWaitEndsTheWorkerAtOnce) {
   CameraThreadData* worker = Read(id).ThreadData;
   worker->Stop.Set();
   EXPECT_TRUE(worker->Stopped.Wait(kDeadline));
+}
+
+TEST_F(CameraInfoWorkerTest, ACameraThatStopsTakingConnectionsIsOfflineAtTheThirdCheck) {
+  RefusingPort refusing;
+  camera.SetResponder(Answering(StandardBodies()));
+  constexpr int kLastTaken = 10 + 2;        // the ten queries, then two of the monitor's checks
+  std::atomic<int> first_seen_offline = 0;  // the attempt that starts with the camera unreachable
+  ConnectRoute route(refusing.Port(), [&](int attempt) {
+    CameraTableLock lock(*searcher);
+    if (searcher->m_cameras.at(0)->Reachability == WebReachability::Unreachable) {
+      int none = 0;
+      first_seen_offline.compare_exchange_strong(none, attempt);
+    }
+    return attempt <= kLastTaken ? camera.Port() : refusing.Port();
+  });
+  std::int32_t id = AddCameraAt(refusing.Port());
+
+  // Online at the first connection, offline three refused checks after the
+  // last one taken: long before the monitor's minute is over.
+  ASSERT_TRUE(WaitForCode(id, CAMERA_ONLINE_CHANGED, 2));
+  Snapshot record = Read(id);
+  EXPECT_EQ(record.Online, 0);
+  EXPECT_EQ(record.Reachability, WebReachability::Unreachable);
+  ASSERT_TRUE(PollUntil([&] { return first_seen_offline != 0; }, kDeadline));
+  EXPECT_EQ(first_seen_offline, kLastTaken + 4);
+  EXPECT_EQ(camera.Requests().size(), 10u) << "no query between the checks";
 }
 
 TEST_F(CameraInfoWorkerTest, RestartedCameraComesBackOnlineAndIsReadAgain) {
@@ -525,6 +572,7 @@ struct RetryCase {
   CameraInfoTimeouts timeouts;  // the pause it waits in lasts far longer than the test may
   bool goes_offline;            // after its refusal the camera takes no connection
   int online_codes;             // until it waits: reached, refused, and perhaps unreachable
+  int attempts;                 // connections tried until it waits
   WebReachability waiting;
 };
 
@@ -547,6 +595,8 @@ TEST_P(RefusedLogin, KeepsTheDetailsAndIsRetriedAtOnceWithANewCredential) {
   std::int32_t id = AddCameraAt(refusing.Port());
 
   ASSERT_TRUE(WaitForCode(id, CAMERA_ONLINE_CHANGED, c.online_codes));
+  // The first attempt, the monitor's 62 connections and the quick attempts: then it waits.
+  ASSERT_TRUE(PollUntil([&] { return route.Attempts() >= c.attempts; }, kDeadline));
   Snapshot refused = Read(id);
   EXPECT_EQ(refused.LoginRefused, 1);
   EXPECT_EQ(refused.Reachability, c.waiting);
@@ -575,9 +625,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedLogin,
     testing::Values(
         // Refused and still reachable: the monitor's pauses between its checks.
-        RetryCase{"FromTheMonitor", {50ms, 10min, 10min}, false, 2, WebReachability::Reachable},
+        RetryCase{"FromTheMonitor", {50ms, 10min, 10min}, false, 2, 2, WebReachability::Reachable},
         // Refused and then given up: the slow checks' pauses.
-        RetryCase{"FromTheSlowChecks", {50ms, 5ms, 10min}, true, 3, WebReachability::Unreachable}),
+        RetryCase{"FromTheSlowChecks",
+                  {50ms, 5ms, 10min},
+                  true,
+                  3,
+                  1 + 62 + 98,
+                  WebReachability::Unreachable}),
     [](const testing::TestParamInfo<RetryCase>& c) { return c.param.name; });
 
 // How a device that accepts connections and answers nothing closes them.

@@ -226,12 +226,13 @@ TEST_F(InfoWorkerEndToEnd, FoundCameraGetsItsTenQueriesAndItsDetailsAreStored) {
 
 TEST_F(InfoWorkerEndToEnd, RefusingCameraIsFilledFromItsNextVendorSearchReply) {
   // Found by WS-Discovery alone: no vendor reply comes before the worker marks
-  // the camera offline after its quick attempts (and checks it only slowly).
+  // the camera offline (at its third refusal) and asks for one (at its fifth).
   OnlyAnswering(kRefusing, R"(["ws_discovery"])");
   Search();
   RecordCopy record = FoundRecord(kRefusing);
   ASSERT_NE(record.ThreadData, nullptr);
   ASSERT_TRUE(WaitForCode(record.Id, CAMERA_ONLINE_CHANGED)) << "the camera stayed online";
+  ASSERT_TRUE(PollUntil([&] { return RecordOf(kRefusing)->NeedUdpBroadcastData == 1; }, kDeadline));
   record = *RecordOf(kRefusing);
   EXPECT_EQ(record.Online, 0);
   EXPECT_EQ(record.NeedUdpBroadcastData, 1);
@@ -266,7 +267,7 @@ TEST_F(InfoWorkerEndToEnd, RefusingCameraIsFilledFromItsNextVendorSearchReply) {
 }
 
 TEST_F(InfoWorkerEndToEnd, SilentCameraGoesOfflineAndComesBackWhenItAnswers) {
-  // 100 unanswered waits of 20 ms pass the failure limit in about 2 s.
+  // Five unanswered waits of 20 ms mark it offline.
   SetCameraInfoTimeoutsForTesting({20ms, 20ms, 10min});
   OnlyAnswering(kSilent, kEveryMethod);
   ASSERT_TRUE(SetSimCameraOptions(kSilent, R"({"http_fault": "silent"})"));

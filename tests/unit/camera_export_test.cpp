@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "camera_export/camera_list_csv.h"
+#include "camera_export/camera_list_document.h"
 #include "camera_export/export_text.h"
 #include "tests/support/temp_dir.h"
 
@@ -88,10 +88,11 @@ std::optional<std::vector<std::vector<std::string>>> ReadCsv(std::string_view te
 }
 
 constexpr const char* kHeader =
-    "name,IP address,web port,MAC,uuid,model,serial number,firmware version,DHCP,netmask,gateway,"
-    "DNS 1,DNS 2,status\r\n";
+    "name,address,port,mac,uuid,model,serial_number,firmware_version,dhcp,net_ip,net_mask,"
+    "gateway,dns1,dns2,state,command_result\r\n";
 
-ExportedCamera Camera(std::string_view name, int port, std::uint8_t dhcp, std::string status) {
+ExportedCamera Camera(std::string_view name, int port, std::uint8_t dhcp, std::string state,
+                      std::string result) {
   CameraInfo info = EmptyCameraInfo();
   SetFieldText(info.Name, name);
   SetFieldText(info.IpAddress, "10.0.0.5");
@@ -102,24 +103,55 @@ ExportedCamera Camera(std::string_view name, int port, std::uint8_t dhcp, std::s
   SetFieldText(info.SerialNumber, "SN1");
   SetFieldText(info.FirmwareVersion, "V1.0.0");
   info.DhcpEnable = dhcp;
-  SetFieldText(info.NetIp, "10.0.0.99");  // not a column: the address shown is IpAddress
+  SetFieldText(info.NetIp, "10.0.0.99");  // its settings' address, not the one it answers at
   SetFieldText(info.NetMask, "255.255.255.0");
   SetFieldText(info.Gateway, "10.0.0.1");
   SetFieldText(info.DnsIp1, "10.0.0.2");
   SetFieldText(info.DnsIp2, "0.0.0.0");
-  return {info, std::move(status)};
+  return {info, std::move(state), std::move(result)};
 }
 
 TEST(CameraListCsv, HeaderThenOneLinePerCameraInTheOrderGiven) {
   EXPECT_EQ(CameraListCsv({}), kHeader);
-  ExportedCamera unread = Camera("", 80, 0, "");
+  ExportedCamera unread = Camera("", 80, 0, "", "");
   SetFieldText(unread.Info.Model, "");
-  EXPECT_EQ(CameraListCsv({Camera("Lobby", 8080, 1, "Done"), unread}),
+  EXPECT_EQ(CameraListCsv({Camera("Lobby", 8080, 1, "Login failed", "Done"), unread}),
             std::string(kHeader) +
                 "Lobby,10.0.0.5,8080,00:1B:2C:3D:4E:5F,1419D68A-1DDF-11BF-A10F-001B2C3D4E5F,"
-                "IPC-2100,SN1,V1.0.0,yes,255.255.255.0,10.0.0.1,10.0.0.2,0.0.0.0,Done\r\n"
+                "IPC-2100,SN1,V1.0.0,yes,10.0.0.99,255.255.255.0,10.0.0.1,10.0.0.2,0.0.0.0,"
+                "Login failed,Done\r\n"
                 ",10.0.0.5,80,00:1B:2C:3D:4E:5F,1419D68A-1DDF-11BF-A10F-001B2C3D4E5F,"
-                ",SN1,V1.0.0,no,255.255.255.0,10.0.0.1,10.0.0.2,0.0.0.0,\r\n");
+                ",SN1,V1.0.0,no,10.0.0.99,255.255.255.0,10.0.0.1,10.0.0.2,0.0.0.0,,\r\n");
+}
+
+// Scripts read either document by the same names: the JSON's members are the
+// CSV's columns, in the same order, with the same values.
+TEST(CameraListJson, HoldsTheCsvColumnsByTheSameNamesInTheSameOrder) {
+  EXPECT_EQ(CameraListJson({}), "[]\n");
+  std::vector<ExportedCamera> cameras = {Camera("Lobby", 8080, 1, "Offline", "Not sent"),
+                                         Camera("Gate", 80, 0, "Online", "")};
+  EXPECT_EQ(CameraListJson(cameras),
+            "[\n"
+            "  {\"name\": \"Lobby\", \"address\": \"10.0.0.5\", \"port\": 8080, "
+            "\"mac\": \"00:1B:2C:3D:4E:5F\", \"uuid\": \"1419D68A-1DDF-11BF-A10F-001B2C3D4E5F\", "
+            "\"model\": \"IPC-2100\", \"serial_number\": \"SN1\", \"firmware_version\": "
+            "\"V1.0.0\", \"dhcp\": true, \"net_ip\": \"10.0.0.99\", \"net_mask\": "
+            "\"255.255.255.0\", \"gateway\": \"10.0.0.1\", \"dns1\": \"10.0.0.2\", \"dns2\": "
+            "\"0.0.0.0\", \"state\": \"Offline\", \"command_result\": \"Not sent\"},\n"
+            "  {\"name\": \"Gate\", \"address\": \"10.0.0.5\", \"port\": 80, "
+            "\"mac\": \"00:1B:2C:3D:4E:5F\", \"uuid\": \"1419D68A-1DDF-11BF-A10F-001B2C3D4E5F\", "
+            "\"model\": \"IPC-2100\", \"serial_number\": \"SN1\", \"firmware_version\": "
+            "\"V1.0.0\", \"dhcp\": false, \"net_ip\": \"10.0.0.99\", \"net_mask\": "
+            "\"255.255.255.0\", \"gateway\": \"10.0.0.1\", \"dns1\": \"10.0.0.2\", \"dns2\": "
+            "\"0.0.0.0\", \"state\": \"Online\", \"command_result\": \"\"}\n"
+            "]\n");
+}
+
+TEST(CameraListJson, EscapesQuotesBackslashesAndControlsAndAddsNoApostrophe) {
+  std::string json = CameraListJson({Camera("a\"b\\c\x01\xE9", 80, 0, "", "")});
+  EXPECT_NE(json.find("\"name\": \"a\\\"b\\\\c\\u0001\xC3\xA9\""), std::string::npos) << json;
+  json = CameraListJson({Camera("=SUM(A1)", 80, 0, "", "")});
+  EXPECT_NE(json.find("\"name\": \"=SUM(A1)\""), std::string::npos) << json;
 }
 
 TEST(CameraListCsv, TrickyTextsReadBackAsTheCameraSentThem) {
@@ -148,17 +180,19 @@ TEST(CameraListCsv, TrickyTextsReadBackAsTheCameraSentThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Bytes);
-    std::string document = CameraListCsv({Camera(c.Bytes, 80, 0, "Fail"), Camera("", 80, 0, "")});
+    std::string document =
+        CameraListCsv({Camera(c.Bytes, 80, 0, "Online", "Fail"), Camera("", 80, 0, "", "")});
     EXPECT_EQ(document.substr(std::string_view(kHeader).size(), c.Field.size() + 1), c.Field + ",");
     auto records = ReadCsv(document);
     ASSERT_TRUE(records.has_value()) << document;
     ASSERT_EQ(records->size(), 3u);
     for (const auto& record : *records) {
-      EXPECT_EQ(record.size(), 14u);
+      EXPECT_EQ(record.size(), 16u);
     }
     EXPECT_EQ((*records)[1][0], c.Cell);
     EXPECT_EQ((*records)[1][1], "10.0.0.5");
-    EXPECT_EQ((*records)[1][13], "Fail");
+    EXPECT_EQ((*records)[1][14], "Online");
+    EXPECT_EQ((*records)[1][15], "Fail");
     EXPECT_EQ((*records)[2][0], "");
   }
 }
@@ -182,10 +216,11 @@ TEST(CameraListCsv, SaveReplacesTheFileWholeAndLeavesNothingBeside) {
   std::ofstream(path) << "older list";
   std::ofstream(path + ".new") << "the user's own file";
   mode_t old_mask = ::umask(022);
-  std::optional<std::string> problem = SaveCameraListCsv(path, {Camera("Lobby", 80, 1, "Done")});
+  std::optional<std::string> problem =
+      SaveCameraListCsv(path, {Camera("Lobby", 80, 1, "Online", "Done")});
   ::umask(old_mask);
   EXPECT_EQ(problem, std::nullopt);
-  EXPECT_EQ(Content(path), CameraListCsv({Camera("Lobby", 80, 1, "Done")}));
+  EXPECT_EQ(Content(path), CameraListCsv({Camera("Lobby", 80, 1, "Online", "Done")}));
   EXPECT_EQ(fs::status(path).permissions(), fs::perms(0644));
   EXPECT_EQ(Content(path + ".new"), "the user's own file");
   EXPECT_EQ(FolderEntries(dir.Path()).size(), 2u);
@@ -205,7 +240,8 @@ TEST(CameraListCsv, SaveThatFailsSaysWhereAndWhyAndLeavesTheFolderAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::optional<std::string> problem = SaveCameraListCsv(c.Path, {Camera("Lobby", 80, 1, "")});
+    std::optional<std::string> problem =
+        SaveCameraListCsv(c.Path, {Camera("Lobby", 80, 1, "", "")});
     EXPECT_EQ(problem, "The camera list was not saved in " + c.Path + ": " + c.Reason + ".");
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"a folder.csv"});
     EXPECT_TRUE(fs::is_empty(dir.File("a folder.csv")));

@@ -108,6 +108,45 @@ TEST_F(CameraStatusFactsTest, AreReadFromTheRecord) {
   EXPECT_FALSE(facts.NotCameraAddress);
 }
 
+// The exports' state: the row's word, a shared address, or the Online flag.
+TEST_F(CameraStatusFactsTest, TheStateSaysTheCamerasConditionInWords) {
+  searcher->m_local_interfaces = {Interface("10.77.1.1", "255.255.255.0")};
+  struct Case {
+    const char* ip;
+    std::int32_t online;
+    WebReachability reachability;
+    bool login_refused;
+    const char* state;
+  };
+  const std::vector<Case> cases = {
+      {"10.77.1.20", 1, kReachable, false, "Online"},
+      {"10.77.1.21", 1, kUndecided, false, "Online"},  // a fresh sighting, not yet connected
+      {"10.77.1.22", 0, kUndecided, false, ""},        // from the cache, not yet connected
+      {"10.77.1.23", 0, kUnreachable, false, "Offline"},
+      {"10.77.1.24", 1, kReachable, true, "Login failed"},
+      {"10.77.2.25", 0, kUnreachable, false, "Other subnet"},
+      {"0.0.0.0", 0, kUnreachable, false, "Invalid address"},
+      {"10.77.1.30", 1, kReachable, false, "IP conflict"},
+      {"10.77.1.30", 0, kUnreachable, true, "IP conflict"},
+  };
+  CameraTableLock lock(*searcher);
+  for (const Case& c : cases) {
+    CameraInfo info = EmptyCameraInfo();
+    SetFieldText(info.IpAddress, c.ip);
+    // Two cameras at one address are two only by their MACs.
+    SetFieldText(info.MacAddress, "02:1A:00:00:00:0" + std::to_string(&c - cases.data()));
+    MySearchResult* record = FindCamera(lock, AddCamera(lock, &info, false));
+    ASSERT_NE(record, nullptr);
+    record->Online = c.online;
+    record->Reachability = c.reachability;
+    record->LoginRefused = c.login_refused ? 1 : 0;
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(std::string(CameraStateWord(lock, *searcher->m_cameras[i])), cases[i].state)
+        << "case " << i << ": " << cases[i].ip;
+  }
+}
+
 TEST(CameraAddress, OnlyAHostsUnicastAddressIsOne) {
   struct Case {
     const char* text;

@@ -47,41 +47,6 @@ TEST(ScanOutput, TableLinesKeepTheirColumnsAndShowNoControlCharacters) {
             "         -\n");
 }
 
-TEST(ScanOutput, CsvQuotesOnlyWhatNeedsIt) {
-  std::vector<CameraInfo> cameras = {
-      Camera("10.0.0.5", 80, "00:1B:2C:3D:4E:5F", "Gate \"North\", east"),
-      Camera("10.0.0.6", 8080, "00:1B:2C:3D:4E:60", "Line\r\nbreak"),
-  };
-  EXPECT_EQ(CsvDocument(cameras, false),
-            "address,port,mac,uuid\r\n"
-            "10.0.0.5,80,00:1B:2C:3D:4E:5F,1419D68A-1DDF-11BF-A10F-001B2C3D4E5F\r\n"
-            "10.0.0.6,8080,00:1B:2C:3D:4E:60,1419D68A-1DDF-11BF-A10F-001B2C3D4E5F\r\n");
-  EXPECT_EQ(CsvDocument(cameras, true),
-            "address,port,mac,uuid,name,model,serial_number,firmware_version,dhcp,net_ip,"
-            "net_mask,gateway,dns1,dns2\r\n"
-            "10.0.0.5,80,00:1B:2C:3D:4E:5F,1419D68A-1DDF-11BF-A10F-001B2C3D4E5F,"
-            "\"Gate \"\"North\"\", east\",IPC-2100,SN1,V1.0.0,1,10.0.0.5,255.255.255.0,10.0.0.1,"
-            "10.0.0.1,0.0.0.0\r\n"
-            "10.0.0.6,8080,00:1B:2C:3D:4E:60,1419D68A-1DDF-11BF-A10F-001B2C3D4E5F,"
-            "\"Line\r\nbreak\",IPC-2100,SN1,V1.0.0,1,10.0.0.5,255.255.255.0,10.0.0.1,"
-            "10.0.0.1,0.0.0.0\r\n");
-  EXPECT_EQ(CsvDocument({}, false), "address,port,mac,uuid\r\n");
-}
-
-TEST(ScanOutput, JsonEscapesQuotesBackslashesAndControls) {
-  std::vector<CameraInfo> cameras = {
-      Camera("10.0.0.5", 80, "00:1B:2C:3D:4E:5F", "a\"b\\c\x01\xE9"),
-  };
-  EXPECT_EQ(JsonDocument(cameras, false),
-            "[\n  {\"address\": \"10.0.0.5\", \"port\": 80, \"mac\": \"00:1B:2C:3D:4E:5F\", "
-            "\"uuid\": \"1419D68A-1DDF-11BF-A10F-001B2C3D4E5F\"}\n]\n");
-  std::string detailed = JsonDocument(cameras, true);
-  EXPECT_NE(detailed.find("\"name\": \"a\\\"b\\\\c\\u0001\xC3\xA9\""), std::string::npos)
-      << detailed;
-  EXPECT_NE(detailed.find("\"dhcp\": true, \"net_ip\": \"10.0.0.5\""), std::string::npos);
-  EXPECT_EQ(JsonDocument({}, true), "[]\n");
-}
-
 TEST(ScanOutput, SetNetworkConfirmationNamesEverySettingSent) {
   SetNetworkSettings dhcp;
   dhcp.MacAddress = "2:1a:0:0:2:1";
