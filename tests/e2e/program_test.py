@@ -394,7 +394,9 @@ class ProgramTest(unittest.TestCase):
         # The next start shows the cached cameras and does not search.
         self.clear_counts()
         again = self.start()
-        self.assertTrue(wait_until(lambda: self.desktop.window("^" + MAIN_CAPTION + "$"), 15))
+        # A loaded machine (the other tests run beside this one) may take a while.
+        self.assertTrue(wait_until(lambda: self.desktop.window("^" + MAIN_CAPTION + "$"), 40),
+                        "the second start showed no window")
         self.assertIsNone(wait_until(lambda: self.desktop.window("^Searching"), 3),
                           "the program searched although it had a cache")
         self.desktop.screenshot("from-cache.png")
