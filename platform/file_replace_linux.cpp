@@ -6,7 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
+
+#include "platform/temporary_name.h"
 
 namespace platform {
 
@@ -45,19 +46,6 @@ int CompleteReplace(int fd, const std::string& temporary, const std::string& pat
     ::unlink(temporary.c_str());
   }
   return error;
-}
-
-// path + "." and six random letters or digits.
-std::string RandomNameBeside(const std::string& path) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937 generator{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-  std::string name = path + ".";
-  for (int i = 0; i < 6; ++i) {
-    name += kLetters[pick(generator)];
-  }
-  return name;
 }
 
 }  // namespace

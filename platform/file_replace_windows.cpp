@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <climits>
 #include <optional>
-#include <random>
 
+#include "platform/temporary_name.h"
 #include "platform/user_secret_windows.h"
 #include "platform/win32_support_windows.h"
 
@@ -72,19 +72,6 @@ int CompleteReplace(int fd, const std::string& temporary, const std::string& pat
     ::_wunlink(wide_temporary.c_str());
   }
   return error;
-}
-
-// path + "." and six random letters or digits.
-std::string RandomNameBeside(const std::string& path) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937 generator{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-  std::string name = path + ".";
-  for (int i = 0; i < 6; ++i) {
-    name += kLetters[pick(generator)];
-  }
-  return name;
 }
 
 constexpr int kWriteFlags = _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT;

@@ -31,6 +31,7 @@
 #include "resources/resource_ids.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/gui/scripted_dialogs.h"
+#include "tests/support/cache_writer.h"
 #include "tests/support/sim_camera.h"
 #include "tests/support/temp_dir.h"
 
@@ -64,28 +65,6 @@ enum LabCamera {
 };
 
 constexpr auto kDeadline = 15s;
-
-CameraInfo CachedCamera(LabCamera camera) {
-  std::optional<SimCameraIdentity> identity = SimCameraIdentityOf(camera);
-  EXPECT_TRUE(identity.has_value()) << "camera " << camera;
-  CameraInfo info = EmptyCameraInfo();
-  if (identity) {
-    SetFieldText(info.IpAddress, identity->Address);
-    info.WebPort = identity->WebPort;
-    SetFieldText(info.MacAddress, identity->Mac);
-    SetFieldText(info.Uuid, identity->Uuid);
-  }
-  return info;
-}
-
-void WriteCache(const std::string& path, const std::vector<CameraInfo>& cameras) {
-  std::ofstream file(path, std::ios::binary);
-  auto count = static_cast<std::uint16_t>(cameras.size());
-  file.put(static_cast<char>(count & 0xFF)).put(static_cast<char>(count >> 8));
-  for (const CameraInfo& info : cameras) {
-    file.write(reinterpret_cast<const char*>(&info), sizeof info);
-  }
-}
 
 // The settings requests a camera received, whole. Its other requests are left
 // out: the camera's new information worker may already ask it for details.
@@ -135,9 +114,9 @@ class CommandsTest : public testing::Test {
   void Open(const std::vector<LabCamera>& cameras) {
     std::vector<CameraInfo> cached;
     for (LabCamera camera : cameras) {
-      cached.push_back(CachedCamera(camera));
+      cached.push_back(CachedSimCamera(camera));
     }
-    WriteCache(folder.File("velarion.cache"), cached);
+    WriteCacheFile(folder.File("velarion.cache"), cached);
     window = new ScriptedWindow(folder.File("velarion.bin"), CameraInfoThreadProc);
     window->Show();
     list = static_cast<wxListCtrl*>(window->FindWindow(IDC_CAMERA_LIST));
@@ -698,9 +677,9 @@ TEST_F(CommandsTest, DhcpForACameraWhoseSettingsWereNeverReadKeepsItsRecordWhere
 }
 
 TEST_F(CommandsTest, ARecordAtAnAddressNoCameraCanHaveSaysSo) {
-  CameraInfo nowhere = CachedCamera(kLobby);
+  CameraInfo nowhere = CachedSimCamera(kLobby);
   SetFieldText(nowhere.IpAddress, "0.0.0.0");
-  WriteCache(folder.File("velarion.cache"), {nowhere});
+  WriteCacheFile(folder.File("velarion.cache"), {nowhere});
   window = new ScriptedWindow(folder.File("velarion.bin"), CameraInfoThreadProc);
   window->Show();
   list = static_cast<wxListCtrl*>(window->FindWindow(IDC_CAMERA_LIST));

@@ -29,6 +29,7 @@
 #include "resources/resource_ids.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/gui/scripted_dialogs.h"
+#include "tests/support/cache_writer.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
 
@@ -45,15 +46,6 @@ CameraInfo Camera(int n, const char* name = nullptr) {
   SetFieldText(info.SerialNumber, "SN" + std::to_string(n));
   SetFieldText(info.FirmwareVersion, "V" + std::to_string(n));
   return info;
-}
-
-void WriteCache(const std::string& path, const std::vector<CameraInfo>& cameras) {
-  std::ofstream file(path, std::ios::binary);
-  std::uint16_t count = static_cast<std::uint16_t>(cameras.size());
-  file.put(static_cast<char>(count & 0xFF)).put(static_cast<char>(count >> 8));
-  for (const CameraInfo& info : cameras) {
-    file.write(reinterpret_cast<const char*>(&info), sizeof info);
-  }
 }
 
 // Lines that a stand-in browser wrote, one URL per start.
@@ -97,7 +89,7 @@ class MainWindowTest : public testing::Test {
   }
 
   void Open(const std::vector<CameraInfo>& cached) {
-    WriteCache(folder.File("velarion.cache"), cached);
+    WriteCacheFile(folder.File("velarion.cache"), cached);
     scripted = new ScriptedWindow(folder.File("velarion.bin"), IdleCameraWorker);
     window = scripted;
     window->Show();

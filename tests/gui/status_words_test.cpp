@@ -17,6 +17,7 @@
 #include "discovery/camera_searcher.h"
 #include "resources/resource_ids.h"
 #include "tests/gui/gui_test_support.h"
+#include "tests/support/cache_writer.h"
 #include "tests/support/sim_camera.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,19 +35,6 @@ enum LabCamera {
 
 constexpr auto kDeadline = 15s;
 
-CameraInfo CachedCamera(LabCamera camera) {
-  std::optional<SimCameraIdentity> identity = SimCameraIdentityOf(camera);
-  EXPECT_TRUE(identity.has_value()) << "camera " << camera;
-  CameraInfo info = EmptyCameraInfo();
-  if (identity) {
-    SetFieldText(info.IpAddress, identity->Address);
-    info.WebPort = identity->WebPort;
-    SetFieldText(info.MacAddress, identity->Mac);
-    SetFieldText(info.Uuid, identity->Uuid);
-  }
-  return info;
-}
-
 // The main window with the export's file chosen by the test.
 class ExportingWindow : public CVelarionDlg {
  public:
@@ -61,13 +49,7 @@ class StatusWordsTest : public testing::Test {
  protected:
   // The window, started from a cache that lists cameras in this order.
   void Open(const std::vector<CameraInfo>& cameras) {
-    std::ofstream file(folder.File("velarion.cache"), std::ios::binary);
-    auto count = static_cast<std::uint16_t>(cameras.size());
-    file.put(static_cast<char>(count & 0xFF)).put(static_cast<char>(count >> 8));
-    for (const CameraInfo& info : cameras) {
-      file.write(reinterpret_cast<const char*>(&info), sizeof info);
-    }
-    file.close();
+    WriteCacheFile(folder.File("velarion.cache"), cameras);
     window = new ExportingWindow(folder.File("velarion.bin"), CameraInfoThreadProc);
     window->Show();
     list = static_cast<wxListCtrl*>(window->FindWindow(IDC_CAMERA_LIST));
@@ -109,7 +91,7 @@ class StatusWordsTest : public testing::Test {
 // information worker checks it about once a second), and the preview drops the
 // last picture for the words.
 TEST_F(StatusWordsTest, ACameraThatStopsAnsweringSaysOfflineWithinSecondsOfTurningGrey) {
-  Open({CachedCamera(kLobby)});
+  Open({CachedSimCamera(kLobby)});
   ASSERT_TRUE(PumpUntil([&] { return !IconIsGrey(0); }, kDeadline));
   Select(0);
   ASSERT_TRUE(PumpUntil([&] { return preview->HasPicture(); }, kDeadline));
@@ -146,9 +128,9 @@ TEST_F(StatusWordsTest, ACameraThatStopsAnsweringSaysOfflineWithinSecondsOfTurni
 
 // Each word in the preview has its next step on a second line.
 TEST_F(StatusWordsTest, ThePreviewSaysWhatToDoNext) {
-  CameraInfo nowhere = CachedCamera(kLobby);
+  CameraInfo nowhere = CachedSimCamera(kLobby);
   SetFieldText(nowhere.IpAddress, "0.0.0.0");
-  Open({CachedCamera(kLocked), CachedCamera(kAway), nowhere});
+  Open({CachedSimCamera(kLocked), CachedSimCamera(kAway), nowhere});
   ASSERT_TRUE(PumpUntil(
       [&] {
         return Status(0) == "Login failed" && Status(1) == "Other subnet" &&
@@ -173,9 +155,9 @@ TEST_F(StatusWordsTest, ThePreviewSaysWhatToDoNext) {
 // The export's state column says in words what the rows say, and more: a
 // camera with nothing wrong is "Online".
 TEST_F(StatusWordsTest, TheExportSaysEachCamerasState) {
-  CameraInfo nowhere = CachedCamera(kLobby);
+  CameraInfo nowhere = CachedSimCamera(kLobby);
   SetFieldText(nowhere.IpAddress, "0.0.0.0");
-  Open({CachedCamera(kLobby), CachedCamera(kLocked), CachedCamera(kAway), nowhere});
+  Open({CachedSimCamera(kLobby), CachedSimCamera(kLocked), CachedSimCamera(kAway), nowhere});
   ASSERT_TRUE(PumpUntil(
       [&] {
         return !IconIsGrey(0) && Status(1) == "Login failed" && Status(2) == "Other subnet" &&
