@@ -123,7 +123,7 @@ void CVelarionDlg::ShowUnopenedPages(const std::vector<std::string>& urls) {
 }
 
 int CVelarionDlg::ShowMessageBox(const wxString& message, long style) {
-  return wxMessageBox(message, wxTheApp->GetAppName(), style, this);
+  return wxMessageBox(message, wxTheApp->GetAppDisplayName(), style, this);
 }
 
 void CVelarionDlg::OnProfileUpload(wxCommandEvent&) {

@@ -15,7 +15,10 @@ constexpr double kPreviewWidthShare = 1.0 / 3;
 }  // namespace
 
 MainWindowLayout::MainWindowLayout(wxDialog& window, const DialogTemplate& main_template)
-    : m_window(window), m_smallest(window.GetClientSize()) {
+    // From the template, not the window: before a window manager has framed the
+    // window, its client size is a guess that leaves out the lowest fields.
+    : m_window(window),
+      m_smallest(window.ConvertDialogToPixels(wxSize(main_template.Width, main_template.Height))) {
   // Everything below the top of the Information group, left of the list, moves down with it.
   int information_top = main_template.Height;
   for (const ControlTemplate& control : main_template.Controls) {

@@ -1,6 +1,5 @@
 #include "app/velarion_app.h"
 
-#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
@@ -41,19 +40,20 @@ bool CVelarionApp::OnInit() {
   }
   // Each camera's worker holds a socket: a large site needs more than the usual 1024.
   platform::RaiseOpenFileLimit();
-  // Message boxes carry the program file's name without its extension.
-  SetAppName(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetName());
+  // Message boxes carry the program's name as the user knows it, whatever its
+  // file is called (velarion on Linux, velarion.exe on Windows).
+  SetAppDisplayName("Velarion");
   switch (m_instance_lock.TryAcquire(InstanceLockName(std::getenv("DISPLAY")))) {
     case platform::InstanceLock::Attempt::Acquired:
       break;
     case platform::InstanceLock::Attempt::HeldByAnother:
-      wxMessageBox("Velarion already executed!", GetAppName(), wxOK | wxICON_ERROR);
+      wxMessageBox("Velarion already executed!", GetAppDisplayName(), wxOK | wxICON_ERROR);
       return false;
     case platform::InstanceLock::Attempt::Unavailable:
       // Not a second copy: the folder for the lock file is missing or not writable.
       wxMessageBox(
           "Velarion cannot create its lock file " + wxString::FromUTF8(m_instance_lock.Problem()),
-          GetAppName(), wxOK | wxICON_ERROR);
+          GetAppDisplayName(), wxOK | wxICON_ERROR);
       return false;
   }
   wxInitAllImageHandlers();

@@ -114,7 +114,7 @@ wxEND_EVENT_TABLE()
   ApplyCaption();
   LoadCacheOrQueueSearch();
   RestoreWindowSettings();
-  // The default focus: the first control that takes it (the buttons do not).
+  // The default focus: the first control that takes it (the buttons take it only from Tab).
   m_camera_list->SetFocus();
 }
 
@@ -186,6 +186,11 @@ void CVelarionDlg::SaveWindowSettings() {
 
 void CVelarionDlg::OnSize(wxSizeEvent& event) {
   if (m_layout != nullptr) {
+    // The smallest size was given before the window manager framed the window,
+    // from a guess of its frame: once the frame is known, it is given again.
+    if (GetMinClientSize() != m_layout->SmallestClientSize()) {
+      SetMinClientSize(m_layout->SmallestClientSize());
+    }
     m_layout->Apply();
   }
   NoteNormalRect();
@@ -310,8 +315,12 @@ void CVelarionDlg::OnTimer(wxTimerEvent& event) {
 }
 
 void CVelarionDlg::OnCharHook(wxKeyEvent& event) {
-  // Enter never closes the window and reaches no control; Escape closes it.
+  // Enter never closes the window and reaches no control but a button that has
+  // the focus; Escape closes it.
   if (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) {
+    if (dynamic_cast<CMyBaseButtonST*>(FindFocus()) != nullptr && !m_waiting_for_worker) {
+      event.Skip();
+    }
     return;
   }
   if (event.GetKeyCode() == WXK_ESCAPE) {

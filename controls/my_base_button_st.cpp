@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/dcbuffer.h>
+#include <wx/renderer.h>
 #include <wx/settings.h>
 #include <wx/textwrapper.h>
 
@@ -37,11 +38,12 @@ wxBEGIN_EVENT_TABLE(CMyBaseButtonST, wxControl) EVT_PAINT(CMyBaseButtonST::OnPai
     // A double click is taken as a plain press: two quick clicks give two commands.
     EVT_LEFT_DCLICK(CMyBaseButtonST::OnLeftDown) EVT_LEFT_UP(CMyBaseButtonST::OnLeftUp)
         EVT_MOUSE_CAPTURE_LOST(CMyBaseButtonST::OnCaptureLost)
-            EVT_KILL_FOCUS(CMyBaseButtonST::OnKillFocus) wxEND_EVENT_TABLE()
+            EVT_SET_FOCUS(CMyBaseButtonST::OnSetFocus) EVT_KILL_FOCUS(CMyBaseButtonST::OnKillFocus)
+                EVT_KEY_DOWN(CMyBaseButtonST::OnKeyDown) wxEND_EVENT_TABLE()
 
-                CMyBaseButtonST::CMyBaseButtonST(wxWindow* parent, wxWindowID id,
-                                                 const wxString& caption, const wxPoint& position,
-                                                 const wxSize& size)
+                    CMyBaseButtonST::CMyBaseButtonST(wxWindow* parent, wxWindowID id,
+                                                     const wxString& caption,
+                                                     const wxPoint& position, const wxSize& size)
     : wxControl(parent, id, position, size, wxBORDER_NONE),
       m_hover_text_colour(SystemColour(wxSYS_COLOUR_BTNTEXT)),
       m_normal_text_colour(SystemColour(wxSYS_COLOUR_BTNTEXT)) {
@@ -101,6 +103,9 @@ void CMyBaseButtonST::DrawButton(wxDC& dc) {
   }
   if (!GetLabel().empty()) {
     DrawCaption(dc, caption_rect, disabled, pressed);
+  }
+  if (HasFocus()) {
+    wxRendererNative::Get().DrawFocusRect(this, dc, item.Deflate(2));
   }
 }
 
@@ -230,10 +235,24 @@ void CMyBaseButtonST::OnLeftUp(wxMouseEvent& event) {
   }
   Refresh();
   if (clicked) {
-    wxCommandEvent command(wxEVT_BUTTON, GetId());
-    command.SetEventObject(this);
-    ProcessWindowEvent(command);
+    SendClick();
   }
+}
+
+void CMyBaseButtonST::SendClick() {
+  wxCommandEvent command(wxEVT_BUTTON, GetId());
+  command.SetEventObject(this);
+  ProcessWindowEvent(command);
+}
+
+void CMyBaseButtonST::OnKeyDown(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  if (event.GetModifiers() == wxMOD_NONE &&
+      (key == WXK_SPACE || key == WXK_RETURN || key == WXK_NUMPAD_ENTER)) {
+    SendClick();
+    return;
+  }
+  event.Skip();
 }
 
 void CMyBaseButtonST::OnCaptureLost(wxMouseCaptureLostEvent&) {
@@ -242,9 +261,15 @@ void CMyBaseButtonST::OnCaptureLost(wxMouseCaptureLostEvent&) {
   Refresh();
 }
 
+void CMyBaseButtonST::OnSetFocus(wxFocusEvent& event) {
+  event.Skip();
+  Refresh();
+}
+
 void CMyBaseButtonST::OnKillFocus(wxFocusEvent& event) {
   event.Skip();
   EndHover();
+  Refresh();
 }
 
 void CMyBaseButtonST::OnTopLevelActivate(wxActivateEvent& event) {

@@ -31,7 +31,10 @@ class CMyBaseButtonST : public wxControl {
   virtual void DrawBackground(wxDC& dc, const wxRect& rect) = 0;
   virtual void DrawBorder(wxDC& dc, const wxRect& rect);
 
+  // Tab reaches the button and a dotted frame shows it has the focus; a click
+  // leaves the focus where it was, so the list keeps its keys.
   bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocusFromKeyboard() const override { return IsEnabled(); }
   bool Enable(bool enable = true) override;
 
  private:
@@ -41,7 +44,9 @@ class CMyBaseButtonST : public wxControl {
   void OnLeftDown(wxMouseEvent& event);
   void OnLeftUp(wxMouseEvent& event);
   void OnCaptureLost(wxMouseCaptureLostEvent& event);
+  void OnSetFocus(wxFocusEvent& event);
   void OnKillFocus(wxFocusEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
   void OnTopLevelActivate(wxActivateEvent& event);
 
   void TrackHover(const wxPoint& position, bool left_down);
@@ -49,6 +54,7 @@ class CMyBaseButtonST : public wxControl {
   void ReleaseCapture();
   void DrawIcon(wxDC& dc, const wxRect& item, wxRect& caption_rect, bool disabled, bool pressed);
   void DrawCaption(wxDC& dc, wxRect caption_rect, bool disabled, bool pressed);
+  void SendClick();
 
   bool m_hovered = false;
   bool m_left_down = false;       // a press began on the button and is held

@@ -20,7 +20,7 @@ constexpr int kMostAddressLines = 8;
 }  // namespace
 
 CUnopenedPagesDlg::CUnopenedPagesDlg(wxWindow* parent, const std::vector<std::string>& urls)
-    : wxDialog(parent, wxID_ANY, wxTheApp->GetAppName()) {
+    : wxDialog(parent, wxID_ANY, wxTheApp->GetAppDisplayName()) {
   SetFont(wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
   wxString text;
   for (const std::string& url : urls) {

@@ -291,7 +291,7 @@ class ProgramTest(unittest.TestCase):
         self.desktop.type_text(os.path.basename(firmware))
         self.desktop.screenshot("firmware-chooser.png")
         self.desktop.type("Return")
-        question = wait_until(lambda: self.desktop.window("^velarion$"), 10)
+        question = wait_until(lambda: self.desktop.window("^Velarion$"), 10)
         self.assertIsNotNone(question, "no confirmation")
         self.desktop.screenshot("firmware-question.png")
         self.desktop.type("Return")
@@ -300,7 +300,7 @@ class ProgramTest(unittest.TestCase):
         self.desktop.screenshot("firmware-progress.png")
         self.assertTrue(wait_until(lambda: self.desktop.window("^Firmware Upgrade$") is None, 20),
                         "the progress dialog did not close by itself")
-        summary = wait_until(lambda: self.desktop.window("^velarion$"), 10)
+        summary = wait_until(lambda: self.desktop.window("^Velarion$"), 10)
         self.assertIsNotNone(summary, "no word on what the upgrade did")
         self.desktop.screenshot("firmware-summary.png")
         self.desktop.press(summary, "Return")
@@ -354,6 +354,23 @@ class ProgramTest(unittest.TestCase):
         _, records = read_cache(self.cache)
         self.assertEqual([text_field(block, 0, 16) for block in records], [lobby["address"]])
 
+    def test_the_first_start_under_a_window_manager_shows_the_whole_window(self):
+        os.remove(os.path.join(self.folder, "velarion", "window.conf"))
+        self.desktop.start_window_manager()
+        self.write_cache(self.cameras)
+        program = self.start()
+        window = wait_until(lambda: self.desktop.window("^" + MAIN_CAPTION + "$"), 15)
+        self.assertIsNotNone(window, "no main window")
+        # The window manager's frame is known only once the window shows: the
+        # smallest size must still hold the whole information panel.
+        smallest = dialog_pixels(403, 339)
+        self.assertTrue(wait_until(lambda: self.desktop.geometry(window)["HEIGHT"] >= smallest[1], 10),
+                        f"the window is cut short: {self.desktop.geometry(window)}")
+        self.assertGreater(self.desktop.geometry(window)["WIDTH"], smallest[0],
+                           "the first start is not wider than the template")
+        self.desktop.screenshot("first-start.png")
+        self.close_main_window(program)
+
     def test_escape_ends_the_search_dialog_under_a_window_manager(self):
         self.desktop.start_window_manager()
         program = self.start()
@@ -379,7 +396,7 @@ class ProgramTest(unittest.TestCase):
 
         # A second copy on the same desktop refuses to run.
         second = self.start()
-        box = wait_until(lambda: self.desktop.window("^velarion$"), 15)
+        box = wait_until(lambda: self.desktop.window("^Velarion$"), 15)
         self.assertIsNotNone(box, "the second copy showed no message")
         self.desktop.screenshot("second-copy.png")
         self.desktop.press(box, "Return")

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "controls/my_shade_button_st.h"
 #include "controls/picture_ctrl.h"
 #include "tests/gui/gui_test_support.h"
@@ -73,6 +75,10 @@ class ControlsTest : public testing::Test {
 };
 
 TEST_F(ControlsTest, HoverRaisesAndLightensThePressShiftsAndSinks) {
+  // The keys stay with a field, so the button draws no focus frame here.
+  wxTextCtrl* entry = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(20, 200), wxSize(120, -1));
+  entry->SetFocus();
+  ASSERT_TRUE(PumpUntil([entry] { return wxWindow::FindFocus() == entry; }));
   wxImage idle = RenderButton();
   wxColour idle_face = PixelAt(idle, 4, 60);
   RgbColour normal = button->NormalImage.ColourAt(4, 60);
@@ -140,6 +146,35 @@ TEST_F(ControlsTest, KeysReachTheWindowWhileThePointerRestsOnAButton) {
   EXPECT_TRUE(PumpUntil([&] { return entry->GetValue() == "42" && escapes == 1; }))
       << entry->GetValue() << " " << escapes;
   EXPECT_TRUE(button->IsHovered());
+}
+
+TEST_F(ControlsTest, TabReachesTheButtonWhichShowsItsFocusAndTakesSpaceAndEnter) {
+  wxTextCtrl* entry = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(20, 200), wxSize(120, -1));
+  entry->SetFocus();
+  ASSERT_TRUE(PumpUntil([entry] { return wxWindow::FindFocus() == entry; }));
+  wxImage without_focus = RenderButton();
+
+  // A click presses the button and leaves the keys with the field.
+  wxUIActionSimulator input;
+  input.MouseMove(ButtonCentre());
+  ASSERT_TRUE(PumpUntil([this] { return button->IsHovered(); }));
+  input.MouseClick();
+  ASSERT_TRUE(PumpUntil([this] { return clicks == 1; }));
+  EXPECT_EQ(wxWindow::FindFocus(), entry);
+
+  input.MouseMove(ButtonCentre() + wxPoint(200, 100));
+  ASSERT_TRUE(PumpUntil([this] { return !button->IsHovered(); }));
+  input.Char(WXK_TAB);
+  ASSERT_TRUE(PumpUntil([this] { return wxWindow::FindFocus() == button; }));
+  EXPECT_NE(RenderButton().GetData(), without_focus.GetData()) << "the focus does not show";
+  EXPECT_TRUE(std::equal(without_focus.GetData(),
+                         without_focus.GetData() + without_focus.GetWidth() * 3 * 3,
+                         RenderButton().GetData()))
+      << "the focus frame stays inside the face";
+  input.Char(WXK_SPACE);
+  ASSERT_TRUE(PumpUntil([this] { return clicks == 2; }));
+  input.Char(WXK_RETURN);
+  ASSERT_TRUE(PumpUntil([this] { return clicks == 3; }));
 }
 
 TEST_F(ControlsTest, DoubleClickGivesTwoCommands) {
