@@ -47,8 +47,13 @@ void CVelarionDlg::PrepareCameraList() {
   ShowCameraCount();
 }
 
-long CVelarionDlg::InsertRow(std::int32_t id, const CameraInfo& info, std::int32_t online) {
-  long row = m_camera_list->InsertItem(RowPositionFor(info), "", online ? 1 : 0);
+long CVelarionDlg::InsertRow(std::int32_t id, const CameraInfo& info, std::int32_t online,
+                             const wxString& status) {
+  const wxString sort_cell =
+      m_sort_column == kStatusColumn ? status
+      : m_sort_column >= 0 ? CameraCellText(static_cast<CameraListColumn>(m_sort_column), info)
+                           : wxString();
+  long row = m_camera_list->InsertItem(RowPositionFor(id, sort_cell), "", online ? 1 : 0);
   m_camera_list->SetItemData(row, id);
   if (row == m_camera_list->GetItemCount() - 1) {
     m_row_index.Appended(id, row);
@@ -61,6 +66,9 @@ long CVelarionDlg::InsertRow(std::int32_t id, const CameraInfo& info, std::int32
     if (wxString text = CameraCellText(column, info); !text.empty()) {
       m_camera_list->SetItem(row, column, text);
     }
+  }
+  if (!status.empty()) {
+    m_camera_list->SetItem(row, kStatusColumn, status);
   }
   QueueCameraCount();
   TraceRowAdded(id, info);
@@ -77,21 +85,26 @@ void CVelarionDlg::SetCell(long row, int column, const wxString& text) {
   }
 }
 
-long CVelarionDlg::RowPositionFor(const CameraInfo& info) {
-  const long count = m_camera_list->GetItemCount();
-  if (m_sort_column < 0) {
-    return count;
-  }
-  // The cell the new row will show in the sorted column; it goes after the
-  // rows that sort with it, as it is the latest.
-  const wxString cell = CameraCellText(static_cast<CameraListColumn>(m_sort_column), info);
-  const CellOrder order = kCameraListColumns[m_sort_column].Order;
+long CVelarionDlg::RowPositionFor(std::int32_t id, const wxString& sort_cell) {
+  // Rows that sort together are in the order their cameras came, which is the
+  // order of their Ids; a new camera's is the latest.
+  auto goes_after = [&](long row) {
+    const auto row_id = static_cast<std::int32_t>(m_camera_list->GetItemData(row));
+    if (m_sort_column >= 0) {
+      const int order =
+          CompareCells(kCameraListColumns[m_sort_column].Order,
+                       m_camera_list->GetItemText(row, m_sort_column), sort_cell, m_sort_ascending);
+      if (order != 0) {
+        return order < 0;
+      }
+    }
+    return row_id < id;
+  };
   long first = 0;
-  long last = count;
+  long last = m_camera_list->GetItemCount();
   while (first < last) {
     long middle = first + (last - first) / 2;
-    if (CompareCells(order, m_camera_list->GetItemText(middle, m_sort_column), cell,
-                     m_sort_ascending) <= 0) {
+    if (goes_after(middle)) {
       first = middle + 1;
     } else {
       last = middle;
@@ -163,8 +176,12 @@ void CVelarionDlg::QueueCameraCount() {
 }
 
 void CVelarionDlg::ShowCameraCount() {
-  if (m_camera_list_box != nullptr) {
-    m_camera_list_box->SetLabel(
-        wxString::Format("%s (%d)", kCameraListCaption, m_camera_list->GetItemCount()));
+  if (m_camera_list_box == nullptr) {
+    return;
   }
+  const int shown = m_camera_list->GetItemCount();
+  m_camera_list_box->SetLabel(m_find.IsOn()
+                                  ? wxString::Format("%s (%d of %zu)", kCameraListCaption, shown,
+                                                     shown + m_hidden_rows.size())
+                                  : wxString::Format("%s (%d)", kCameraListCaption, shown));
 }

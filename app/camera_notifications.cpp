@@ -72,6 +72,12 @@ bool CVelarionDlg::CopyCamera(std::int32_t id, CameraInfo& info, std::int32_t* o
 }
 
 void CVelarionDlg::SelectRow(long row) {
+  // The window moves the selection to one row; the others the user selected go.
+  for (long selected : SelectedRows()) {
+    if (selected != row) {
+      m_camera_list->SetItemState(selected, 0, wxLIST_STATE_SELECTED);
+    }
+  }
   const long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
   m_camera_list->SetItemState(row, state, state);
   // After a sort, or when its camera moved to a new row, it stays in sight.
@@ -92,9 +98,7 @@ void CVelarionDlg::ShowNotSent(std::vector<std::int32_t> ids) {
   }
   CallAfter([this, ids = std::move(ids)] {
     for (std::int32_t id : ids) {
-      if (long row = FindRowById(id); row != -1) {
-        SetRowStatus(row, kNotSentText);
-      }
+      SetCameraStatus(id, kNotSentText);
     }
   });
 }
@@ -110,7 +114,12 @@ void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
     case CAMERA_ADDED:
     case CAMERA_SELECTED_ADDED: {
       const bool first = m_camera_list->GetItemCount() == 0;
-      if (row != -1 || !CopyCamera(id, info, &online)) {
+      if (row != -1 || m_hidden_rows.contains(id) || !CopyCamera(id, info, &online)) {
+        return;
+      }
+      if (!m_find.Matches(info)) {
+        m_hidden_rows[id] = {};
+        QueueCameraCount();
         return;
       }
       row = InsertRow(id, info, online);
@@ -123,6 +132,9 @@ void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
     case CAMERA_REMOVED:
     case CAMERA_SELECTED_REMOVED: {
       if (row == -1) {
+        if (m_hidden_rows.erase(id) != 0) {
+          QueueCameraCount();
+        }
         return;
       }
       m_camera_list->DeleteItem(row);
@@ -141,22 +153,22 @@ void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
       return;
     }
     case CAMERA_NAME_CHANGED:
-      if (row != -1 && CopyCamera(id, info)) {
-        SetCell(row, kCameraColumn, CameraCellText(kCameraColumn, info));
-      }
-      return;
     case CAMERA_MODEL_CHANGED:
     case CAMERA_SERIAL_CHANGED:
     case CAMERA_VERSION_CHANGED:
-      if (row == -1 || !CopyCamera(id, info)) {
+      if ((row == -1 && !m_hidden_rows.contains(id)) || !CopyCamera(id, info)) {
         return;
       }
-      if (code == CAMERA_MODEL_CHANGED) {
+      if (row != -1 && code == CAMERA_NAME_CHANGED) {
+        SetCell(row, kCameraColumn, CameraCellText(kCameraColumn, info));
+      } else if (row != -1 && code == CAMERA_MODEL_CHANGED) {
         SetCell(row, kModelColumn, CameraCellText(kModelColumn, info));
-      } else if (code == CAMERA_VERSION_CHANGED) {
+      } else if (row != -1 && code == CAMERA_VERSION_CHANGED) {
         SetCell(row, kFirmwareColumn, CameraCellText(kFirmwareColumn, info));
       }
-      if (id == m_selected_id) {
+      // A name or model read later may make the camera match the find, or not.
+      FollowFind(id, info);
+      if (code != CAMERA_NAME_CHANGED && id == m_selected_id) {
         if (code == CAMERA_MODEL_CHANGED) {
           SetPanelText(IDC_MODEL_NAME, FieldText(info.Model));
         } else if (code == CAMERA_SERIAL_CHANGED) {
@@ -176,15 +188,16 @@ void CVelarionDlg::OnCameraNotify(wxThreadEvent& event) {
       for (long each = 0; each < m_camera_list->GetItemCount(); ++each) {
         SetRowStatus(each, "");
       }
+      for (auto& hidden : m_hidden_rows) {
+        hidden.second.Status.clear();
+      }
       QueueRowStatuses();
       return;
     case CAMERA_STATUS_WAITING:
     case CAMERA_STATUS_PROCESSING:
     case CAMERA_STATUS_DONE:
     case CAMERA_STATUS_FAIL:
-      if (row != -1) {
-        SetRowStatus(row, kCommandStatusTexts[code - CAMERA_STATUS_WAITING]);
-      }
+      SetCameraStatus(id, kCommandStatusTexts[code - CAMERA_STATUS_WAITING]);
       return;
   }
   // Codes outside the table are ignored.

@@ -1,5 +1,5 @@
 // Firmware Upgrade: one firmware file to the checked cameras, or to the
-// selected one when none is checked, one camera after another.
+// selected ones when none is checked, one camera after another.
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
@@ -107,6 +107,12 @@ std::vector<std::int32_t> CVelarionDlg::CheckedOrSelectedIds() const {
       ids.push_back(static_cast<std::int32_t>(m_camera_list->GetItemData(row)));
     }
   }
+  if (ids.empty()) {
+    for (long row : SelectedRows()) {
+      ids.push_back(static_cast<std::int32_t>(m_camera_list->GetItemData(row)));
+    }
+  }
+  // A click on empty space leaves no row selected; the panel still shows the camera.
   if (ids.empty() && m_selected_id != 0) {
     ids.push_back(m_selected_id);
   }

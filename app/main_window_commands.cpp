@@ -50,6 +50,7 @@ void CVelarionDlg::OnSearch(wxCommandEvent&) {
       ClearCameras(lock);
     }  // the removed cameras' workers are told to stop here, and end on their own
     m_camera_list->DeleteAllItems();
+    m_hidden_rows.clear();
     m_row_index.Moved();
     ShowCameraCount();
   }

@@ -38,6 +38,8 @@ MainWindowLayout::MainWindowLayout(wxDialog& window, const DialogTemplate& main_
     Share share;
     if (control.Id == IDC_CAMERA_LIST || text == "Camera List") {
       share = {kPreviewWidthShare, 0, list_share, 1};
+    } else if (control.Id == IDC_FIND_CAMERA) {
+      share = {kPreviewWidthShare, 0, list_share, 0};  // as wide as the list, above it
     } else if (control.Id == IDC_SELECT_ALL || control.Id == IDC_CLEAR_ALL ||
                control.Id == IDC_TEST) {
       share = {kPreviewWidthShare, 0, 0, 0};

@@ -2,6 +2,7 @@
 #include <wx/clipbrd.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/srchctrl.h>
 #include <wx/textctrl.h>
 
 #include "app/button_states.h"
@@ -9,7 +10,8 @@
 #include "resources/resource_ids.h"
 
 void CVelarionDlg::OnListRightClick(wxListEvent& event) {
-  // The row under the pointer is the one the menu is about, as in a file manager.
+  // The row under the pointer is the one the menu is about, as in a file
+  // manager: a row outside the selection becomes the only one selected.
   if (long row = event.GetIndex();
       row >= 0 && m_camera_list->GetItemState(row, wxLIST_STATE_SELECTED) == 0) {
     SelectRow(row);
@@ -109,8 +111,9 @@ void CVelarionDlg::CopySelectedCamera(bool mac_address) {
 bool CVelarionDlg::HandleShortcut(const wxKeyEvent& event) {
   const int key = event.GetKeyCode();
   const int modifiers = event.GetModifiers();
-  // In the information panel's fields, Ctrl+A and Ctrl+C act on their text.
-  const bool in_text = dynamic_cast<wxTextCtrl*>(FindFocus()) != nullptr;
+  // In the information panel's fields and the find field, Ctrl+A and Ctrl+C
+  // act on their text.
+  const bool in_text = dynamic_cast<wxTextEntry*>(FindFocus()) != nullptr;
   if (key == WXK_F5 && modifiers == wxMOD_NONE) {
     ClickIfEnabled(IDC_SEARCH);
   } else if (key == 'A' && modifiers == wxMOD_CONTROL && !in_text) {
@@ -123,6 +126,9 @@ bool CVelarionDlg::HandleShortcut(const wxKeyEvent& event) {
     ExportList();
   } else if (key == 'L' && modifiers == wxMOD_CONTROL) {
     ChangeCameraLogin();
+  } else if (key == 'F' && modifiers == wxMOD_CONTROL) {
+    m_find_field->SetFocus();
+    m_find_field->SelectAll();
   } else {
     return false;
   }

@@ -3,6 +3,7 @@
 #include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/settings.h>
+#include <wx/srchctrl.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -100,6 +101,9 @@ wxEND_EVENT_TABLE()
   m_layout = std::make_unique<MainWindowLayout>(*this, FindDialogTemplate(IDD_MAIN));
   SetMinClientSize(m_layout->SmallestClientSize());
   m_camera_list = static_cast<wxListCtrl*>(FindWindow(IDC_CAMERA_LIST));
+  m_find_field = static_cast<wxSearchCtrl*>(FindWindow(IDC_FIND_CAMERA));
+  m_find_field->Bind(wxEVT_TEXT, &CVelarionDlg::OnFindText, this);
+  m_find_field->Bind(wxEVT_SEARCH_CANCEL, [this](wxCommandEvent&) { m_find_field->Clear(); });
   m_preview = static_cast<CPictureCtrl*>(FindWindow(IDC_PREVIEW));
   m_preview_sink = std::make_unique<MainWindowPreview>(*this, *m_preview);
   m_snapshot.Preview = m_preview_sink.get();
@@ -316,7 +320,8 @@ void CVelarionDlg::OnTimer(wxTimerEvent& event) {
 
 void CVelarionDlg::OnCharHook(wxKeyEvent& event) {
   // Enter never closes the window and reaches no control but a button that has
-  // the focus; Escape closes it.
+  // the focus; Escape empties the find field when it is in it, and otherwise
+  // closes the window.
   if (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) {
     if (dynamic_cast<CMyBaseButtonST*>(FindFocus()) != nullptr && !m_waiting_for_worker) {
       event.Skip();
@@ -324,7 +329,11 @@ void CVelarionDlg::OnCharHook(wxKeyEvent& event) {
     return;
   }
   if (event.GetKeyCode() == WXK_ESCAPE) {
-    Close();  // as the close box: the window ends with Cancel
+    if (FindFieldHasFocus() && !m_find_field->IsEmpty()) {
+      m_find_field->Clear();
+    } else {
+      Close();  // as the close box: the window ends with Cancel
+    }
     return;
   }
   if (m_waiting_for_worker) {
@@ -347,13 +356,33 @@ void CVelarionDlg::OnClose(wxCloseEvent& event) {
 }
 
 void CVelarionDlg::OnListKeyDown(wxKeyEvent& event) {
-  // Space toggles the focused row's check box, as a click on the box does.
-  long row = m_camera_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
-  if (event.GetKeyCode() == WXK_SPACE && row >= 0) {
-    m_camera_list->CheckItem(row, !m_camera_list->IsItemChecked(row));
+  // Space checks the selected rows (or the focused one), or unchecks them when
+  // the focused one is checked, as a click on each box would.
+  long focused = m_camera_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+  std::vector<long> rows = SelectedRows();
+  if (rows.empty() && focused != -1) {
+    rows.push_back(focused);
+  }
+  if (event.GetKeyCode() != WXK_SPACE || rows.empty()) {
+    event.Skip();
     return;
   }
-  event.Skip();
+  if (std::find(rows.begin(), rows.end(), focused) == rows.end()) {
+    focused = rows.front();
+  }
+  const bool check = !m_camera_list->IsItemChecked(focused);
+  for (long row : rows) {
+    m_camera_list->CheckItem(row, check);
+  }
+}
+
+std::vector<long> CVelarionDlg::SelectedRows() const {
+  std::vector<long> rows;
+  for (long row = m_camera_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
+       row = m_camera_list->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 void CVelarionDlg::OnListRowChanged(wxListEvent& event) {

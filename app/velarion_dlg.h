@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/camera_find.h"
 #include "app/camera_notify_event.h"
 #include "app/camera_row_index.h"
 #include "app/main_window_preview.h"
@@ -31,6 +32,7 @@ class MainWindowLayout;
 class wxListCtrl;
 class wxListEvent;
 class wxMenu;
+class wxSearchCtrl;
 class wxStaticBox;
 class wxTextCtrl;
 
@@ -105,6 +107,8 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   void OnListRowChanged(wxListEvent& event);
   void OnListActivated(wxListEvent& event);
   void OnListKeyDown(wxKeyEvent& event);
+  // The selected rows, first to last.
+  std::vector<long> SelectedRows() const;
   void OnListDoubleClick(wxMouseEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnSize(wxSizeEvent& event);
@@ -150,7 +154,8 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   void OfferCameraLogin(std::size_t count);
   // One firmware file to the checked or the selected cameras (firmware_upgrade_command.cpp).
   void FirmwareUpgrade();
-  // The checked rows' cameras in list order, or else the selected camera.
+  // The checked rows' cameras in list order, or else the selected rows', or
+  // else the selected camera.
   std::vector<std::int32_t> CheckedOrSelectedIds() const;
   // Those of ids whose records share their address with another camera.
   std::vector<std::int32_t> CamerasSharingAnAddress(const std::vector<std::int32_t>& ids);
@@ -163,10 +168,13 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   void ChangeCameraLogin();
 
   // Rows, their cells and their order (camera_list_rows.cpp)
-  long InsertRow(std::int32_t id, const CameraInfo& info, std::int32_t online);
+  // status: the row's Status cell, for a row that shows again after a find.
+  long InsertRow(std::int32_t id, const CameraInfo& info, std::int32_t online,
+                 const wxString& status = {});
   void SetCell(long row, int column, const wxString& text);
-  // Where a new row goes: at the end, or in the order of the sorted column.
-  long RowPositionFor(const CameraInfo& info);
+  // Where a row goes: in the order the cameras came (their Ids), or in the
+  // order of the sorted column, after the rows that sort with it and came earlier.
+  long RowPositionFor(std::int32_t id, const wxString& sort_cell);
   void OnColumnClick(wxListEvent& event);
   void QueueSort();
   void SortRows();
@@ -185,8 +193,26 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   }
   void ShowCameraCount();
 
+  // The find field above the list (camera_list_find.cpp). Cameras that do not
+  // match what it holds have no row; their check mark and Status cell are kept
+  // in m_hidden_rows until they show again.
+  void OnFindText(wxCommandEvent& event);
+  bool FindFieldHasFocus() const;
+  // Hides and shows rows for the find, after the field changed.
+  void ApplyFind();
+  // Hides or shows the row of camera id, whose details changed to info.
+  void FollowFind(std::int32_t id, const CameraInfo& info);
+  void HideRow(long row);
+  void ShowHiddenCamera(const CameraCopy& camera);
+  // After rows were hidden or shown: the panel shows no hidden camera, and
+  // the buttons and the caption count the rows shown.
+  void AfterRowsHiddenOrShown();
+  // Sets the Status cell of camera id, shown or hidden.
+  void SetCameraStatus(std::int32_t id, const char* status);
+
   // Row and panel helpers (camera_notifications.cpp)
   bool CopyCamera(std::int32_t id, CameraInfo& info, std::int32_t* online = nullptr);
+  // Makes row the one selected and focused row, in sight.
   void SelectRow(long row);
   void SetPanelText(int control_id, std::string_view text);
   void SetRowStatus(long row, const char* status);
@@ -205,6 +231,13 @@ class CVelarionDlg : public wxDialog, public CameraTableHost {
   std::int32_t CheckedRowCount() const;
 
   std::array<CMyShadeButtonST*, 8> m_buttons{};
+  wxSearchCtrl* m_find_field = nullptr;
+  CameraFind m_find;
+  struct HiddenRow {
+    bool Checked = false;
+    wxString Status;
+  };
+  std::unordered_map<std::int32_t, HiddenRow> m_hidden_rows;  // by camera Id
   wxImageList m_images;
   wxListCtrl* m_camera_list = nullptr;
   wxStaticBox* m_camera_list_box = nullptr;

@@ -5,6 +5,7 @@
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
+#include <wx/srchctrl.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -53,9 +54,8 @@ wxWindow* CreateControl(wxDialog& dialog, const ControlTemplate& control, bool f
     case ControlKind::ShadeButton:
       return new CMyShadeButtonST(&dialog, id, text, position, size);
     case ControlKind::ListView:
-      return new wxListCtrl(
-          &dialog, id, position, size,
-          wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES | wxBORDER_SUNKEN);
+      return new wxListCtrl(&dialog, id, position, size,
+                            wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxBORDER_SUNKEN);
     case ControlKind::GroupBox:
       return new wxStaticBox(&dialog, id, text, position, size);
     case ControlKind::Label:
@@ -65,6 +65,11 @@ wxWindow* CreateControl(wxDialog& dialog, const ControlTemplate& control, bool f
                               wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
     case ControlKind::ReadOnlyEdit:
       return new wxTextCtrl(&dialog, id, text, position, size, wxTE_READONLY);
+    case ControlKind::FindField: {
+      auto* field = new wxSearchCtrl(&dialog, id, wxEmptyString, position, size);
+      field->SetDescriptiveText(text);
+      return field;
+    }
     case ControlKind::Edit:
       return new wxTextCtrl(&dialog, id, text, position, size);
     case ControlKind::PasswordEdit:

@@ -279,6 +279,15 @@ std::vector<std::string> CameraAddressTexts(CameraTableLock& lock) {
   return addresses;
 }
 
+std::vector<CameraCopy> CopyCameras(CameraTableLock& lock) {
+  std::vector<CameraCopy> cameras;
+  cameras.reserve(lock.Searcher().m_cameras.size());
+  for (const auto& record : lock.Searcher().m_cameras) {
+    cameras.push_back({record->Id, record->Info, record->Online});
+  }
+  return cameras;
+}
+
 std::vector<NamedAddress> OtherCamerasAddresses(CameraTableLock& lock, std::int32_t id) {
   std::vector<NamedAddress> others;
   for (const auto& record : lock.Searcher().m_cameras) {

@@ -150,6 +150,13 @@ std::vector<std::int32_t> CamerasAtSharedAddresses(CameraTableLock& lock);
 // The IpAddress and NetIp texts of every record, in table order: the addresses
 // the cameras answer at and the ones their settings give them.
 std::vector<std::string> CameraAddressTexts(CameraTableLock& lock);
+// A copy of every record's Id, details and Online flag, in table order.
+struct CameraCopy {
+  std::int32_t Id;
+  CameraInfo Info;
+  std::int32_t Online;
+};
+std::vector<CameraCopy> CopyCameras(CameraTableLock& lock);
 // The IpAddress of every record but the one with id, each with the record's
 // Name (its address when it has none), in table order.
 struct NamedAddress {

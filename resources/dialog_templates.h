@@ -16,6 +16,7 @@ enum class ControlKind {
   Label,           // left-aligned static text
   RightLabel,      // right-aligned static text
   ReadOnlyEdit,    // one line, read-only, scrolls horizontally
+  FindField,       // one line to type what to find; the text is its cue while it is empty
   Edit,            // one line, editable, scrolls horizontally
   PasswordEdit,    // like Edit, but shows every character as a dot
   CheckBox,        // a box to tick, its text beside it

@@ -24,6 +24,7 @@ inline constexpr int IDC_SN = 1013;
 inline constexpr int IDC_VERSION = 1014;
 inline constexpr int IDC_PREVIEW = 1015;
 inline constexpr int IDC_TEST = 1028;
+inline constexpr int IDC_FIND_CAMERA = 1050;
 
 // IP address configuration
 inline constexpr int IDC_ENABLE_DHCP = 1016;

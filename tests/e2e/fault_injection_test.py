@@ -161,7 +161,7 @@ class FaultInjectionTest(unittest.TestCase):
         self.selected_row."""
         # A click on the check boxes' column header gives the list the keys and
         # leaves the selection and the order as they are.
-        self.desktop.click(window, *dialog_pixels(233 + 10, 104 + 8))
+        self.desktop.click(window, *dialog_pixels(233 + 10, 121 + 8))
         self.snapshot_requests()
         shared = Counter(record["address"] for record in rows)
         for _ in range(presses):

@@ -6,6 +6,7 @@
 #include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/srchctrl.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -168,6 +169,66 @@ class MainWindowTest : public testing::Test {
     return !!clipboard && wxTheClipboard->GetData(text) ? text.GetText().utf8_string() : "";
   }
 
+  wxSearchCtrl* FindField() {
+    return static_cast<wxSearchCtrl*>(window->FindWindow(IDC_FIND_CAMERA));
+  }
+  wxString ListCaption() {
+    for (wxWindow* child : window->GetChildren()) {
+      if (auto* box = dynamic_cast<wxStaticBox*>(child);
+          box && box->GetLabel().StartsWith("Camera List")) {
+        return box->GetLabel();
+      }
+    }
+    return "";
+  }
+  std::vector<std::string> Names() { return Column(kCameraColumn); }
+  // Real key presses and clicks reach the window under the pointer: the
+  // window gets it first.
+  wxUIActionSimulator& User() {
+    input.MouseMove(window->GetScreenRect().GetPosition() + wxPoint(20, 20));
+    return input;
+  }
+  // A real click on the row's Camera cell, with modifiers held.
+  void ClickRow(long row, int modifiers = wxMOD_NONE) {
+    wxRect rect;
+    ASSERT_TRUE(list->GetItemRect(row, rect));
+    input.MouseMove(list->ClientToScreen(wxPoint(rect.x + 80, rect.y + rect.height / 2)));
+    if (modifiers != wxMOD_NONE) {
+      input.KeyDown(modifiers == wxMOD_SHIFT ? WXK_SHIFT : WXK_CONTROL);
+    }
+    input.MouseClick();
+    if (modifiers != wxMOD_NONE) {
+      input.KeyUp(modifiers == wxMOD_SHIFT ? WXK_SHIFT : WXK_CONTROL);
+    }
+    wxTheApp->Yield(true);
+  }
+  std::vector<long> SelectedRows() {
+    std::vector<long> rows;
+    for (long row = -1;
+         (row = list->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) != -1;) {
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  std::vector<long> CheckedRows() {
+    std::vector<long> rows;
+    for (long row = 0; row < list->GetItemCount(); ++row) {
+      if (list->IsItemChecked(row)) {
+        rows.push_back(row);
+      }
+    }
+    return rows;
+  }
+  void Rename(std::int32_t id, const char* name) {
+    {
+      CameraTableLock lock(*window->Searcher());
+      SetFieldText(FindCamera(lock, id)->Info.Name, name);
+    }
+    window->PostCameraNotify(CAMERA_NAME_CHANGED, id);
+    Settle();
+  }
+
+  wxUIActionSimulator input;
   TempDir folder;
   std::string opened = folder.File("opened.txt");
   CVelarionDlg* window = nullptr;
@@ -630,6 +691,142 @@ TEST_F(MainWindowTest, CameraLoginAppliesAtOnceAndIsRememberedOnlyWhenAsked) {
   EXPECT_EQ(CurrentHttpCredential().UserName, "operator");
   EXPECT_FALSE(std::filesystem::exists(file)) << "not remembered: the kept one goes";
   SetHttpCredential(DefaultHttpCredential());
+}
+
+TEST_F(MainWindowTest, TypingInTheFindFieldFiltersTheRowsAndEscapeEmptiesItThenCloses) {
+  std::vector<CameraInfo> cameras;
+  for (const char* name : {"Lobby east", "Gate", "lobby west", "Garage", "Roof"}) {
+    cameras.push_back(Camera(static_cast<int>(cameras.size()) + 1, name));
+  }
+  Open(cameras);
+  window->Raise();
+  list->SetFocus();
+  EXPECT_EQ(ListCaption(), "Camera List (5)");
+
+  User().Char('f', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return window->FindFocus() == FindField(); })) << "Ctrl+F";
+  input.Text("LOBBY");
+  ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 2; }));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Lobby east", "lobby west"}));
+  EXPECT_EQ(ListCaption(), "Camera List (2 of 5)");
+
+  for (int i = 0; i < 5; ++i) {
+    input.Char(WXK_BACK);
+  }
+  input.Text("02:00:00:00:00:04");
+  ASSERT_TRUE(PumpUntil([&] { return Names() == std::vector<std::string>{"Garage"}; }));
+  EXPECT_EQ(ListCaption(), "Camera List (1 of 5)");
+
+  input.Char(WXK_ESCAPE);
+  ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 5; })) << "Escape empties the field";
+  EXPECT_EQ(FindField()->GetValue(), "");
+  EXPECT_EQ(ListCaption(), "Camera List (5)");
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"Lobby east", "Gate", "lobby west", "Garage", "Roof"}))
+      << "the rows come back in their order";
+  EXPECT_TRUE(window->IsShown()) << "the first Escape only empties the field";
+
+  input.Char(WXK_ESCAPE);
+  EXPECT_TRUE(PumpUntil([&] { return !window->IsShown(); })) << "an empty field's Escape closes";
+}
+
+TEST_F(MainWindowTest, RowsFollowTheFindAsCamerasComeChangeAndGo) {
+  Open({Camera(1, "Lobby 1"), Camera(2, "Gate"), Camera(3, "Lobby 3")});
+  const std::vector<std::int32_t> ids = RowIds();
+  list->SetItemState(1, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                     wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  Settle();
+  ASSERT_EQ(window->SelectedCameraId(), ids[1]);
+  list->CheckItem(1, true);
+  window->PostCameraNotify(CAMERA_STATUS_DONE, ids[1]);
+  Settle();
+
+  FindField()->SetValue("lobby");
+  Settle();
+  EXPECT_EQ(RowIds(), (std::vector<std::int32_t>{ids[0], ids[2]}));
+  EXPECT_EQ(window->SelectedCameraId(), 0) << "the panel does not show a camera the list hides";
+  EXPECT_EQ(Panel(IDC_MODEL_NAME), "");
+  EXPECT_FALSE(Enabled(IDC_CLEAR_ALL)) << "the checked camera is hidden";
+
+  const std::int32_t yard = AddCamera(Camera(4, "Yard"), false);
+  const std::int32_t lobby4 = AddCamera(Camera(5, "Lobby 5"), false);
+  Settle();
+  EXPECT_EQ(RowIds(), (std::vector<std::int32_t>{ids[0], ids[2], lobby4})) << "Yard is not shown";
+  EXPECT_EQ(ListCaption(), "Camera List (3 of 5)");
+
+  Rename(yard, "Lobby yard");  // a name read later
+  EXPECT_EQ(RowIds(), (std::vector<std::int32_t>{ids[0], ids[2], yard, lobby4}));
+  Rename(ids[0], "Hall");
+  EXPECT_EQ(RowIds(), (std::vector<std::int32_t>{ids[2], yard, lobby4}));
+  window->PostCameraNotify(CAMERA_STATUS_FAIL, ids[0]);  // hidden: kept for later
+  RemoveCamera(ids[0], false);
+  Settle();
+  EXPECT_EQ(ListCaption(), "Camera List (3 of 4)");
+
+  FindField()->Clear();
+  Settle();
+  EXPECT_EQ(RowIds(), (std::vector<std::int32_t>{ids[1], ids[2], yard, lobby4}));
+  EXPECT_TRUE(list->IsItemChecked(0)) << "the check mark waited for the row";
+  EXPECT_EQ(Cell(0, kStatusColumn), "Done") << "and so did the command's result";
+  EXPECT_EQ(ListCaption(), "Camera List (4)");
+}
+
+TEST_F(MainWindowTest, SelectAllAndTheCommandsActOnTheRowsShown) {
+  Open({Camera(1, "Lobby 1"), Camera(2, "Gate"), Camera(3, "Lobby 3"), Camera(4, "Roof")});
+  list->CheckItem(3, true);  // Roof: checked, then hidden
+  FindField()->SetValue("lobby");
+  Settle();
+  ASSERT_EQ(list->GetItemCount(), 2);
+  Press('A', wxMOD_CONTROL);
+  EXPECT_EQ(CheckedRows(), (std::vector<long>{0, 1}));
+  EXPECT_FALSE(Enabled(IDC_SELECT_ALL)) << "every row shown is checked";
+
+  wxCommandEvent home_page(wxEVT_BUTTON, IDC_HOME_PAGE);
+  window->ProcessWindowEvent(home_page);
+  ASSERT_TRUE(PumpUntil([&] { return ReadLines(opened).size() == 2; }));
+  std::vector<std::string> urls = ReadLines(opened);
+  std::sort(urls.begin(), urls.end());
+  EXPECT_EQ(urls, (std::vector<std::string>{"http://10.77.1.101", "http://10.77.1.103"}))
+      << "the hidden checked camera's page is not opened";
+
+  scripted->ExportPath = folder.File("shown.csv");
+  Press('E', wxMOD_CONTROL);
+  std::vector<std::string> lines = ReadLines(scripted->ExportPath);
+  ASSERT_EQ(lines.size(), 3u) << "the heading and the rows shown";
+  EXPECT_TRUE(lines[1].starts_with("Lobby 1,")) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("Lobby 3,")) << lines[2];
+
+  FindField()->Clear();
+  Settle();
+  EXPECT_EQ(CheckedRows(), (std::vector<long>{0, 2, 3})) << "the hidden row's check mark is kept";
+}
+
+TEST_F(MainWindowTest, ShiftClickAndShiftDownSelectSeveralRowsAndSpaceChecksThemAll) {
+  Open({Camera(1), Camera(2), Camera(3), Camera(4), Camera(5)});
+  window->Raise();
+  ClickRow(0);
+  ASSERT_TRUE(PumpUntil([&] { return SelectedRows() == std::vector<long>{0}; }));
+  ClickRow(2, wxMOD_SHIFT);
+  ASSERT_TRUE(PumpUntil([&] { return SelectedRows() == std::vector<long>{0, 1, 2}; }));
+  EXPECT_EQ(window->SelectedCameraId(), RowIds()[2]) << "the panel follows the focused row";
+  EXPECT_EQ(Panel(IDC_MODEL_NAME), "Model 3");
+
+  input.Char(WXK_SPACE);
+  ASSERT_TRUE(PumpUntil([&] { return CheckedRows() == std::vector<long>{0, 1, 2}; }));
+  input.Char(WXK_DOWN, wxMOD_SHIFT);
+  ASSERT_TRUE(PumpUntil([&] { return SelectedRows() == std::vector<long>{0, 1, 2, 3}; }));
+  EXPECT_EQ(Panel(IDC_MODEL_NAME), "Model 4");
+  input.Char(WXK_SPACE);  // the focused row is not checked: every selected one is checked
+  ASSERT_TRUE(PumpUntil([&] { return CheckedRows() == std::vector<long>{0, 1, 2, 3}; }));
+  input.Char(WXK_SPACE);
+  ASSERT_TRUE(PumpUntil([&] { return CheckedRows().empty(); }));
+
+  ClickRow(4, wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return SelectedRows() == std::vector<long>{0, 1, 2, 3, 4}; }));
+  // None checked: Home Page opens the page of every selected camera.
+  wxCommandEvent home_page(wxEVT_BUTTON, IDC_HOME_PAGE);
+  window->ProcessWindowEvent(home_page);
+  EXPECT_TRUE(PumpUntil([&] { return ReadLines(opened).size() == 5; }));
 }
 
 TEST(CameraListOrder, TableOfCells) {
