@@ -19,7 +19,7 @@
 
 #include "app/velarion_dlg.h"
 #include "camera_web/camera_info_worker.h"
-#include "camera_web/http_credential.h"
+#include "camera_web/credential_store.h"
 #include "controls/ip_address_ctrl.h"
 #include "controls/picture_ctrl.h"
 #include "dialogs/batch_ip_address_dlg.h"
@@ -130,6 +130,9 @@ class CommandsTest : public testing::Test {
     }
     // The cameras saw nothing but the program's exact requests.
     EXPECT_EQ(SimRefusals(true), std::vector<std::string>{});
+    // Logins given in a test stay in it.
+    SetHttpCredential(DefaultHttpCredential());
+    SetOwnHttpCredentials({});
   }
 
   std::int32_t RowId(long row) { return static_cast<std::int32_t>(list->GetItemData(row)); }
