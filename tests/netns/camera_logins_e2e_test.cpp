@@ -2,9 +2,7 @@
 // discovery and read by their workers over HTTP, against the simulated cameras of
 // tests/netns/labs/camera_logins_cameras.json.
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -17,6 +15,7 @@
 #include "tests/support/netns_thread.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/recording_preview.h"
 #include "tests/support/sim_camera.h"
 
 using namespace std::chrono_literals;
@@ -31,49 +30,6 @@ enum LabCamera : int {
   kLobby = 2,
   kYard = 3,
   kCameraCount = 4,
-};
-
-// The preview: counts the pictures handed over and the times it was cleared.
-class RecordingPreview : public PreviewSink {
- public:
-  std::mutex& PictureMutex() override { return m_picture_mutex; }
-  bool SetPictureBytes(const std::uint8_t*, std::size_t size) override {
-    std::lock_guard lock(m_mutex);
-    m_pictures += size > 0 ? 1 : 0;
-    m_changed.notify_all();
-    return true;
-  }
-  void ClearPicture() override {
-    std::lock_guard lock(m_mutex);
-    ++m_clears;
-    m_changed.notify_all();
-  }
-  void InvalidateMainWindow() override {}
-
-  void Reset() {
-    std::lock_guard lock(m_mutex);
-    m_pictures = 0;
-    m_clears = 0;
-  }
-  bool WaitForPicture() {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, kDeadline, [&] { return m_pictures > 0; });
-  }
-  bool WaitForClear() {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, kDeadline, [&] { return m_clears > 0; });
-  }
-  int Pictures() {
-    std::lock_guard lock(m_mutex);
-    return m_pictures;
-  }
-
- private:
-  std::mutex m_picture_mutex;
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  int m_pictures = 0;
-  int m_clears = 0;
 };
 
 class CameraLoginsEndToEnd : public testing::Test {
@@ -153,7 +109,7 @@ TEST_F(CameraLoginsEndToEnd, EachCameraWithItsOwnLoginAnswersAndTheOthersKeepThe
     ASSERT_TRUE(details) << "not read with its login";
     EXPECT_EQ(FieldText(details->Name), names[camera]);
     PreviewOf(static_cast<LabCamera>(camera));
-    EXPECT_TRUE(preview.WaitForPicture()) << "no picture";
+    EXPECT_TRUE(preview.WaitForPicture(kDeadline)) << "no picture";
   }
   // The default went only to the cameras without a login of their own.
   for (const std::string& request : SimCameraRequests(kLobby)) {
@@ -169,12 +125,12 @@ TEST_F(CameraLoginsEndToEnd, EachCameraWithItsOwnLoginAnswersAndTheOthersKeepThe
 TEST_F(CameraLoginsEndToEnd, ThePreviewComesBackOnceTheCamerasLoginIsMended) {
   ASSERT_TRUE(SetOwnHttpCredential(lab.Peers[kGate].Mac, {"gatekeeper", "wrong"}));
   PreviewOf(kGate);
-  ASSERT_TRUE(preview.WaitForClear()) << "a refused snapshot clears the preview";
+  ASSERT_TRUE(preview.WaitForClear(kDeadline)) << "a refused snapshot clears the preview";
   EXPECT_EQ(preview.Pictures(), 0);
 
   // The worker keeps running: its next request carries the mended login.
   ASSERT_TRUE(SetOwnHttpCredential(lab.Peers[kGate].Mac, {"gatekeeper", "gate-s3cret"}));
-  EXPECT_TRUE(preview.WaitForPicture());
+  EXPECT_TRUE(preview.WaitForPicture(kDeadline));
 }
 
 }  // namespace
