@@ -141,6 +141,7 @@ AssignIpOutcome CVelarionDlg::AssignIpToCamera(std::int32_t id,
   job.CameraId = id;
   CopyText(job.Address, std::string(FieldText(camera.IpAddress)));
   job.WebPort = camera.WebPort;
+  CopyText(job.MacAddress, std::string(FieldText(camera.MacAddress)));
   job.OldDhcpEnable = camera.DhcpEnable;
   job.NewDhcpEnable = settings.DhcpEnable;
   CopyText(job.NewIp, settings.Ip);

@@ -249,6 +249,7 @@ void CVelarionDlg::ShowPreviewOf(std::int32_t id, bool shared_address, const cha
       m_snapshot.CameraId = id;
       std::memcpy(m_snapshot.Address, info.IpAddress, sizeof m_snapshot.Address);
       m_snapshot.WebPort = info.WebPort;
+      std::memcpy(m_snapshot.MacAddress, info.MacAddress, sizeof m_snapshot.MacAddress);
       StartSnapshot(m_snapshot);
     }
   }

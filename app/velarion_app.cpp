@@ -8,7 +8,7 @@
 
 #include "app/velarion_dlg.h"
 #include "camera_web/camera_info_worker.h"
-#include "camera_web/http_credential.h"
+#include "camera_web/credential_store.h"
 #include "platform/open_file_limit.h"
 
 std::string InstanceLockName(const char* display) {

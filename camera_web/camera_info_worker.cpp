@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "camera_web/camera_connection.h"
-#include "camera_web/http_credential.h"
+#include "camera_web/credential_store.h"
 #include "discovery/camera_address.h"
 #include "platform/debug_output.h"
 #include "platform/manual_reset_event.h"
@@ -121,6 +121,7 @@ class CameraInfoWorker {
       : m_data(data),
         m_record(*data.Record),
         m_camera{std::string(FieldText(m_record.Info.IpAddress)), m_record.Info.WebPort},
+        m_mac(FieldText(m_record.Info.MacAddress)),
         m_timeouts(CurrentTimeouts()) {
     if (m_data.StopAll) {
       m_connection.WakeOn(m_data.StopAll->Handle());
@@ -236,7 +237,7 @@ class CameraInfoWorker {
 
   void Send() {
     const InfoQuery& query = kInfoQueries[m_query];
-    m_credential = CurrentHttpCredential();
+    m_credential = HttpCredentialFor(m_mac);
     std::string request = FormatInfoQueryRequest(m_camera, query.Path, query.Key, m_credential);
     if (m_connection.SendRequest(request)) {
       m_received = 0;
@@ -333,7 +334,7 @@ class CameraInfoWorker {
     // Set before the credential is looked at: whoever changes the credential
     // after this look finds the camera refused and has it retried.
     bool newly_refused = m_record.LoginRefused.exchange(1) == 0;
-    if (CurrentHttpCredential() != m_credential) {
+    if (HttpCredentialFor(m_mac) != m_credential) {
       m_phase = InfoPhase::Connect;  // the same query with the new credential
     } else {
       if (m_record.NeedUdpBroadcastData.exchange(1) == 0) {
@@ -471,8 +472,9 @@ class CameraInfoWorker {
 
   CameraThreadData& m_data;
   MySearchResult& m_record;
-  // Read once: a record's address never changes while its worker runs.
+  // Read once: a record's address and MAC address never change while its worker runs.
   const CameraEndpoint m_camera;
+  const std::string m_mac;  // whose login the requests present
   const CameraInfoTimeouts m_timeouts;
 
   InfoPhase m_phase = InfoPhase::Connect;

@@ -41,5 +41,6 @@ void SetCameraInfoTimeoutsForTesting(const CameraInfoTimeouts& timeouts);
 // round or a Retry (RetryRefusedLogins). Every change of Online, Reachability
 // or LoginRefused is posted as code 8. A record at an address that no camera can
 // have (IsCameraAddress) is marked unreachable at once and never connected to.
+// Every request presents the camera's login (HttpCredentialFor its MAC address).
 // It ends when Stop is set.
 void CameraInfoThreadProc(CameraThreadData* data);

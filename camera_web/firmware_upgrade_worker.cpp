@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "camera_web/camera_connection.h"
+#include "camera_web/credential_store.h"
 #include "camera_web/firmware_upload_body.h"
-#include "camera_web/http_credential.h"
 #include "platform/thread_start.h"
 
 std::atomic<FirmwareProgressView*> CurrentFirmwareDialog{nullptr};
@@ -146,7 +146,7 @@ class FirmwareUpload {
 
     std::uint64_t body_length = FirmwareBodyLength(m_file.Size(), FirmwareFileName(m_path));
     m_request_head = FormatFirmwareUploadRequest(
-        m_endpoint, static_cast<std::uint32_t>(body_length), CurrentHttpCredential());
+        m_endpoint, static_cast<std::uint32_t>(body_length), HttpCredentialFor(CameraMac()));
     std::uint64_t total = m_request_head.size() + body_length;
     if (total > std::numeric_limits<std::uint32_t>::max()) {
       return UploadPhase::Fail;  // the counts of the request would wrap
@@ -176,6 +176,14 @@ class FirmwareUpload {
     CameraTableLock lock(*m_job.Searcher);
     MySearchResult* record = FindCamera(lock, m_job.CameraIds[m_camera]);
     return record != nullptr && record->Online != 0 && !IsAddressShared(lock, *record);
+  }
+
+  // The camera's MAC address, whose login the upload presents; empty when its
+  // record has left the table (it then fails at CanBeReached).
+  std::string CameraMac() {
+    CameraTableLock lock(*m_job.Searcher);
+    const MySearchResult* record = FindCamera(lock, m_job.CameraIds[m_camera]);
+    return record != nullptr ? std::string(FieldText(record->Info.MacAddress)) : std::string();
   }
 
   // Every chunk waits for room to send; the first wait is for the connection.

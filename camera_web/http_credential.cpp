@@ -2,15 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <mutex>
-#include <span>
 
-#include "platform/file_replace.h"
+#include "camera_web/credential_text.h"
 #include "platform/folders.h"
-#include "platform/private_file.h"
 
 namespace {
 
@@ -20,25 +14,6 @@ constexpr std::size_t kMaxCredentialFileSize = 4096;
 // with a CR LF after each line, so that how the lines end never decides whether
 // a credential is taken.
 constexpr std::size_t kMaxCredentialLength = kMaxCredentialFileSize - 4;
-
-std::mutex g_credential_mutex;
-HttpCredential g_credential = DefaultHttpCredential();  // guarded by g_credential_mutex
-
-std::string Notice(const std::string& path, const char* problem) {
-  return path + " is not used (" + problem + "); the cameras get the default credential\n";
-}
-
-// A line without its terminator; a CR before the LF (a file edited on Windows) goes too.
-std::string_view TakeLine(std::string_view& text, bool& terminated) {
-  std::size_t end = text.find('\n');
-  terminated = end != std::string_view::npos;
-  std::string_view line = text.substr(0, end);
-  text.remove_prefix(terminated ? end + 1 : text.size());
-  if (!line.empty() && line.back() == '\r') {
-    line.remove_suffix(1);
-  }
-  return line;
-}
 
 bool HasControlCharacter(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
@@ -51,21 +26,17 @@ bool HasControlCharacter(std::string_view text) {
 // line end), then nothing, together a credential without a problem.
 bool ParseCredential(std::string_view text, HttpCredential& credential) {
   bool terminated = false;
-  std::string_view user = TakeLine(text, terminated);
+  std::string_view user = TakeCredentialLine(text, terminated);
   if (!terminated || text.empty()) {
     return false;  // no password line
   }
-  std::string_view password = TakeLine(text, terminated);
+  std::string_view password = TakeCredentialLine(text, terminated);
   HttpCredential parsed{std::string(user), std::string(password)};
   if (!text.empty() || FindCredentialProblem(parsed)) {
     return false;
   }
   credential = std::move(parsed);
   return true;
-}
-
-std::string NotSaved(const std::string& path, int error) {
-  return "The user name and password were not saved in " + path + ": " + std::strerror(error) + ".";
 }
 
 }  // namespace
@@ -132,24 +103,12 @@ std::string HttpCredentialFilePath() {
 }
 
 HttpCredentialFile ReadHttpCredentialFile(const std::string& path) {
+  constexpr const char* kFormat = "it must hold two lines: the user name, then the password";
   HttpCredentialFile result{DefaultHttpCredential(), {}};
-  platform::PrivateFile file = platform::ReadPrivateFile(path, kMaxCredentialFileSize);
-  switch (file.Status) {
-    case platform::PrivateFileStatus::Missing:
-      break;
-    case platform::PrivateFileStatus::OpenToOthers:
-      result.Notice = Notice(path, "group or others may read it; chmod 600 it");
-      break;
-    case platform::PrivateFileStatus::Unreadable:
-      result.Notice = Notice(path, "it cannot be read");
-      break;
-    case platform::PrivateFileStatus::TooLarge:
-    case platform::PrivateFileStatus::Read:
-      if (file.Status == platform::PrivateFileStatus::TooLarge ||
-          !ParseCredential(file.Content, result.Credential)) {
-        result.Notice = Notice(path, "it must hold two lines: the user name, then the password");
-      }
-      break;
+  CredentialText text = ReadCredentialText(path, kMaxCredentialFileSize, kFormat);
+  result.Notice = std::move(text.Notice);
+  if (text.Content && !ParseCredential(*text.Content, result.Credential)) {
+    result.Notice = CredentialFileNotice(path, kFormat);
   }
   return result;
 }
@@ -159,44 +118,5 @@ std::optional<std::string> SaveHttpCredentialFile(const std::string& path,
   if (std::optional<CredentialProblem> problem = FindCredentialProblem(credential)) {
     return problem->Message;
   }
-  if (path.empty()) {
-    return "The user name and password were not saved: neither XDG_CONFIG_HOME nor HOME names a "
-           "folder for them.";
-  }
-  std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos) {
-    if (int error = platform::MakePrivateFolders(path.substr(0, slash)); error != 0) {
-      return NotSaved(path, error);
-    }
-  }
-  std::string text = credential.UserName + "\n" + credential.Password + "\n";
-  std::span bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  if (int error = platform::SaveFileAtomically(path, bytes, platform::FileAccess::OwnerOnly);
-      error != 0) {
-    return NotSaved(path, error);
-  }
-  return std::nullopt;
-}
-
-void LoadHttpCredential(std::string_view program_name) {
-  std::string path = HttpCredentialFilePath();
-  if (path.empty()) {
-    return;
-  }
-  HttpCredentialFile file = ReadHttpCredentialFile(path);
-  if (!file.Notice.empty()) {
-    std::fprintf(stderr, "%.*s: %s", static_cast<int>(program_name.size()), program_name.data(),
-                 file.Notice.c_str());
-  }
-  SetHttpCredential(file.Credential);
-}
-
-void SetHttpCredential(const HttpCredential& credential) {
-  std::lock_guard lock(g_credential_mutex);
-  g_credential = credential;
-}
-
-HttpCredential CurrentHttpCredential() {
-  std::lock_guard lock(g_credential_mutex);
-  return g_credential;
+  return SaveCredentialText(path, credential.UserName + "\n" + credential.Password + "\n");
 }

@@ -60,11 +60,3 @@ HttpCredentialFile ReadHttpCredentialFile(const std::string& path);
 // it was.
 std::optional<std::string> SaveHttpCredentialFile(const std::string& path,
                                                   const HttpCredential& credential);
-
-// The program's setting, shared by every worker thread.
-// LoadHttpCredential reads the user's file once at program start, writing its
-// notice, if any, to standard error after program_name. Until then the default
-// is in force.
-void LoadHttpCredential(std::string_view program_name = "velarion");
-void SetHttpCredential(const HttpCredential& credential);
-HttpCredential CurrentHttpCredential();

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "camera_web/camera_connection.h"
-#include "camera_web/http_credential.h"
+#include "camera_web/credential_store.h"
 #include "platform/thread_start.h"
 
 namespace {
@@ -89,8 +89,8 @@ SettingsOutcome SendSettings(SetNetworkThreadData& job) {
         }
         break;
       case SetNetworkPhase::Send:
-        if (!connection.SendRequest(FormatNetworkSettingsRequest(camera, NetworkSettingsQuery(job),
-                                                                 CurrentHttpCredential()))) {
+        if (!connection.SendRequest(FormatNetworkSettingsRequest(
+                camera, NetworkSettingsQuery(job), HttpCredentialFor(FieldText(job.MacAddress))))) {
           return SettingsOutcome::Failed;
         }
         phase = SetNetworkPhase::WaitAnswer;

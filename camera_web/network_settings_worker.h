@@ -16,6 +16,7 @@ struct SetNetworkThreadData {
   std::int32_t CameraId = 0;
   char Address[16] = {};           // where the request goes: the camera's IpAddress...
   std::int32_t WebPort = 0;        // ...and WebPort
+  char MacAddress[18] = {};        // whose login the request presents (HttpCredentialFor)
   std::uint8_t OldDhcpEnable = 0;  // the camera's DhcpEnable before the change
   std::uint8_t NewDhcpEnable = 0;  // 1: the camera takes its address by DHCP
   char NewIp[16] = {};

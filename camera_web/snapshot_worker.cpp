@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "camera_web/camera_connection.h"
+#include "camera_web/credential_store.h"
 #include "camera_web/snapshot_head.h"
+#include "discovery/camera_info.h"
 #include "platform/thread_start.h"
 
 namespace {
@@ -37,7 +39,8 @@ class SnapshotFetch {
   explicit SnapshotFetch(SnapshotThreadData& job)
       : m_job(job),
         m_endpoint{std::string(job.Address, ::strnlen(job.Address, sizeof job.Address)),
-                   job.WebPort} {}
+                   job.WebPort},
+        m_mac(FieldText(job.MacAddress)) {}
 
   // One step after another, looking at Stop after each.
   void Run() {
@@ -68,7 +71,7 @@ class SnapshotFetch {
         }
         break;
       case Phase::Send:
-        return m_connection.SendRequest(FormatSnapshotRequest(m_endpoint, CurrentHttpCredential()))
+        return m_connection.SendRequest(FormatSnapshotRequest(m_endpoint, HttpCredentialFor(m_mac)))
                    ? Phase::WaitAnswer
                    : Phase::Failure;
       case Phase::WaitAnswer:
@@ -135,6 +138,7 @@ class SnapshotFetch {
 
   SnapshotThreadData& m_job;
   CameraEndpoint m_endpoint;
+  std::string m_mac;
   CameraConnection m_connection;
   AnswerBuffer m_answer{};
   PictureBuffer m_picture;

@@ -26,11 +26,12 @@ class PreviewSink {
 };
 
 // The one snapshot job of the program. The main window fills the camera's Id,
-// address and port while no worker runs; the worker only reads them.
+// address, port and MAC address while no worker runs; the worker only reads them.
 struct SnapshotThreadData {
   std::int32_t CameraId = 0;
   char Address[16] = {};
   std::int32_t WebPort = 0;
+  char MacAddress[18] = {};  // whose login each request presents (HttpCredentialFor)
   PreviewSink* Preview = nullptr;
   platform::ManualResetEvent Started;
   platform::ManualResetEvent Stop;
@@ -55,5 +56,6 @@ void StopSnapshot(SnapshotThreadData& job);
 
 // The worker: fetches /cgi-bin/get_snapshot.cgi one picture after another, about
 // once a second, hands each body to the preview, and clears the preview after a
-// failed fetch.
+// failed fetch. Each request presents the camera's login as it is at that
+// moment, so a login mended meanwhile brings the pictures back.
 void SnapshotThreadProc(SnapshotThreadData* job);

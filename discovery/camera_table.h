@@ -170,9 +170,9 @@ void PostCameraNotify(CCameraSearcher* searcher, CameraNotifyCode code, std::int
 // Tells the searcher's host that the camera's ten details have been read.
 void ReportCameraDetailsRead(CCameraSearcher* searcher, std::int32_t id);
 
-// The credential has changed (SetHttpCredential is called first): the workers of
-// the cameras that refused the login leave their pauses and ask their queries
-// again at once. Any thread; takes the lock.
+// A login has changed (the new one is in force first): the workers of the
+// cameras that refused the login leave their pauses and ask their queries again
+// at once. Any thread; takes the lock.
 void RetryRefusedLogins(CCameraSearcher* searcher);
 
 // Starts the worker of data's record, unless Stop is already set, and sets

@@ -97,13 +97,16 @@ constexpr ControlTemplate kSearchControls[] = {
 };
 
 constexpr ControlTemplate kCameraLoginControls[] = {
-    {kStaticId, K::Label, "User name", 7, 11, 46, 8},
-    {IDC_USER_NAME, K::Edit, "", 55, 8, 124, 14},
-    {kStaticId, K::Label, "Password", 7, 29, 46, 8},
-    {IDC_PASSWORD, K::PasswordEdit, "", 55, 26, 124, 14},
-    {IDC_REMEMBER, K::CheckBox, "Remember on this computer", 55, 44, 124, 12},
-    {IDC_OK, K::DefaultPushButton, "OK", 75, 64, 50, 14},
-    {IDC_CANCEL, K::PushButton, "Cancel", 129, 64, 50, 14},
+    {IDC_LOGIN_FOR, K::Label, "For every camera (the default)", 7, 7, 200, 8},
+    {kStaticId, K::Label, "User name", 7, 25, 46, 8},
+    {IDC_USER_NAME, K::Edit, "", 55, 22, 152, 14},
+    {kStaticId, K::Label, "Password", 7, 43, 46, 8},
+    {IDC_PASSWORD, K::PasswordEdit, "", 55, 40, 152, 14},
+    {IDC_FOR_EVERY_CAMERA, K::CheckBox, "Use for every camera (the default)", 55, 58, 152, 12},
+    {IDC_REMEMBER, K::CheckBox, "Remember on this computer", 55, 72, 152, 12},
+    {IDC_USE_DEFAULT_LOGIN, K::PushButton, "Use the default", 7, 92, 64, 14},
+    {IDC_OK, K::DefaultPushButton, "OK", 103, 92, 50, 14},
+    {IDC_CANCEL, K::PushButton, "Cancel", 157, 92, 50, 14},
 };
 
 constexpr DialogTemplate kTemplates[] = {
@@ -112,7 +115,7 @@ constexpr DialogTemplate kTemplates[] = {
      kIpAddressConfigurationControls},
     {IDD_FIRMWARE_UPGRADE, "Firmware Upgrade", 175, 121, kFirmwareUpgradeControls},
     {IDD_SEARCH, "Searching ...", 175, 78, kSearchControls},
-    {IDD_CAMERA_LOGIN, "Camera Login", 186, 85, kCameraLoginControls},
+    {IDD_CAMERA_LOGIN, "Camera Login", 214, 113, kCameraLoginControls},
     {IDD_BATCH_IP_ADDRESS, "Assign IP Addresses", 214, 164, kBatchIpAddressControls},
 };
 

@@ -61,6 +61,9 @@ inline constexpr int IDC_COPY_ADDRESSES = 1041;
 inline constexpr int IDC_USER_NAME = 1029;
 inline constexpr int IDC_PASSWORD = 1030;
 inline constexpr int IDC_REMEMBER = 1031;
+inline constexpr int IDC_LOGIN_FOR = 1060;
+inline constexpr int IDC_FOR_EVERY_CAMERA = 1061;
+inline constexpr int IDC_USE_DEFAULT_LOGIN = 1062;
 
 // Batch IP address assignment, besides the five address fields of IP address configuration
 inline constexpr int IDC_BATCH_CAMERA_COUNT = 1032;

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "camera_web/camera_info_worker.h"
-#include "camera_web/http_credential.h"
+#include "camera_web/credential_store.h"
 #include "discovery/camera_cache.h"
 #include "discovery/camera_searcher.h"
 #include "platform/interrupt_signals.h"

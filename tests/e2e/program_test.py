@@ -5,6 +5,7 @@ VELARION_PROGRAM names the program; VELARION_E2E_SHOTS, when set, is a folder
 that receives screenshots of the main window for people to look at.
 """
 
+import base64
 import os
 import shutil
 import struct
@@ -315,6 +316,46 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual([text_field(block, 0, 16) for block in records], ["10.77.1.60"])
         # The dialogs' toolkit warnings stay off the user's terminal.
         self.assertNotIn(b"Gtk-", self.standard_error())
+
+    def test_camera_login_for_the_selected_camera_leaves_the_others_on_the_default(self):
+        lobby, gate = self.cameras[0], self.cameras[1]
+        sim_client.checked({"op": "set", "camera": 1, "options": {"password": "G4te-s3cret"}})
+        self.addCleanup(lambda: sim_client.checked(
+            {"op": "set", "camera": 1, "options": {"password": "admin"}}))
+        self.write_cache([gate, lobby])  # the first row is selected
+        self.desktop.start_window_manager()
+        program = self.start()
+        window = wait_until(lambda: self.desktop.window("^" + MAIN_CAPTION + "$"), 15)
+        self.assertIsNotNone(window, "no main window")
+        self.assertTrue(wait_until(lambda: sim_client.checked(
+            {"op": "requests", "camera": 1})["requests"], 15), "the gate was not asked")
+
+        self.desktop.press(window, "ctrl+l")
+        dialog = wait_until(lambda: self.desktop.window("^Camera Login$"), 10)
+        self.assertIsNotNone(dialog, "no login dialog")
+        # The user name is selected: typing replaces it.
+        self.desktop.type_text("admin")
+        self.desktop.type("Tab", "ctrl+a")
+        self.desktop.type_text("G4te-s3cret")
+        self.desktop.screenshot("camera-login-dialog.png")
+        sim_client.checked({"op": "requests", "camera": 1, "clear": True})
+        self.desktop.type("Return")
+        own = b"Authorization: Basic " + base64.b64encode(b"admin:G4te-s3cret") + b"\r\n"
+        self.assertTrue(wait_until(lambda: any(own in base64.b64decode(request) for request in
+                                               sim_client.checked({"op": "requests", "camera": 1})[
+                                                   "requests"]), 15),
+                        "the gate's requests do not carry its login")
+        self.assertTrue(wait_until(self.preview_has_picture, 15), "the gate shows no picture")
+
+        # The lobby's requests still carry the default: admin:admin.
+        sim_client.checked({"op": "requests", "camera": 0, "clear": True})
+        self.desktop.press(window, "Down")
+        self.assertTrue(wait_until(lambda: sim_client.checked(
+            {"op": "requests", "camera": 0})["requests"], 15), "the lobby was not asked")
+        for request in sim_client.checked({"op": "requests", "camera": 0})["requests"]:
+            self.assertIn(b"Authorization: Basic YWRtaW46YWRtaW4=\r\n", base64.b64decode(request))
+        self.assertTrue(wait_until(self.preview_has_picture, 15), "the lobby shows no picture")
+        self.close_main_window(program)
 
     def test_escape_closes_the_window_while_assign_ip_waits_for_a_silent_camera(self):
         self.desktop.start_window_manager()

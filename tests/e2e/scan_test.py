@@ -303,6 +303,28 @@ class ScanTest(unittest.TestCase):
         self.assertEqual({camera["state"] for camera in found.values()}, {"Login failed"})
         self.assertEqual({camera["command_result"] for camera in found.values()}, {""})
 
+    def test_a_camera_with_its_own_login_in_the_file_is_read_with_it(self):
+        yard = next(camera for camera in self.cameras if camera["link"] == 1)
+        own_password = "Yard:0wn-pass"
+        sim_client.checked({"op": "set", "camera": yard["index"],
+                            "options": {"password": own_password}})
+        try:
+            logins = os.path.join(self.folder, "velarion", "camera-credentials")
+            with open(os.open(logins, os.O_WRONLY | os.O_CREAT, 0o600), "w") as file:
+                # Written as a user may write it: lower case, dashes.
+                file.write(f"{yard['mac'].lower().replace(':', '-')}\t{USER}\t{own_password}\n")
+            result = subprocess.run([PROGRAM, "--time", "1", "--details", "--format", "csv"],
+                                    env=self.env, capture_output=True, timeout=60)
+            for stream in (result.stdout, result.stderr):
+                self.assertNotIn(own_password.encode(), stream)
+            self.assertEqual((result.returncode, result.stderr), (0, b""))
+            found = self.read_csv(result.stdout.decode())
+            # Every camera answered: the yard with its own login, the others with the default.
+            self.assertEqual(self.known(found, self.expected()), self.expected())
+        finally:
+            sim_client.checked({"op": "set", "camera": yard["index"],
+                                "options": {"password": PASSWORD}})
+
     def test_set_network_puts_the_vendor_message_on_the_wire(self):
         spare = self.cameras[SPARE]
         cases = [

@@ -1,4 +1,5 @@
 #include <wx/checkbox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -104,6 +105,56 @@ TEST(CameraLoginDialog, EnterTakesTheFieldsAndEscapeCancelOrCloseBoxLeaveTheCred
     EXPECT_EQ(dialog.Password, taken ? "typed" : "s3cret");
     EXPECT_EQ(dialog.Remember, taken);
   }
+}
+
+TEST(CameraLoginDialog, SaysWhomItIsForAndOffersTheDefaultOnlyForCameras) {
+  struct Case {
+    bool for_cameras;
+    bool own_logins;
+    bool every_camera_enabled;
+    bool use_default_enabled;
+  };
+  for (const Case& c : {Case{false, false, false, false}, Case{true, false, true, false},
+                        Case{true, true, true, true}}) {
+    SCOPED_TRACE(testing::Message() << c.for_cameras << c.own_logins);
+    TestDlg dialog;
+    dialog.ForText = c.for_cameras ? "For: Loading Dock & Yard (02:1A:2B:3C:4D:5E)"
+                                   : "For every camera (the default)";
+    dialog.ForCameras = c.for_cameras;
+    dialog.OwnLogins = c.own_logins;
+    EXPECT_EQ(
+        RunDialog(
+            dialog,
+            [&] {
+              EXPECT_EQ(
+                  static_cast<wxStaticText*>(dialog.FindWindow(IDC_LOGIN_FOR))->GetLabelText(),
+                  dialog.ForText);
+              auto* every_camera =
+                  static_cast<wxCheckBox*>(dialog.FindWindow(IDC_FOR_EVERY_CAMERA));
+              EXPECT_EQ(every_camera->GetValue(), !c.for_cameras);
+              EXPECT_EQ(every_camera->IsEnabled(), c.every_camera_enabled);
+              EXPECT_EQ(dialog.FindWindow(IDC_USE_DEFAULT_LOGIN)->IsEnabled(),
+                        c.use_default_enabled);
+              Press(dialog, wxID_OK);
+            }),
+        wxID_OK);
+    EXPECT_EQ(dialog.ForEveryCamera, !c.for_cameras);
+  }
+}
+
+TEST(CameraLoginDialog, UseTheDefaultEndsItWithTheRememberChoiceAndTheFieldsUntaken) {
+  TestDlg dialog;
+  dialog.ForCameras = true;
+  dialog.OwnLogins = true;
+  EXPECT_EQ(RunDialog(dialog,
+                      [&] {
+                        dialog.Field(IDC_PASSWORD)->ChangeValue("typed");
+                        dialog.RememberBox()->SetValue(true);
+                        Press(dialog, IDC_USE_DEFAULT_LOGIN);
+                      }),
+            CCameraLoginDlg::kUseDefaultLogin);
+  EXPECT_TRUE(dialog.Remember);
+  EXPECT_EQ(dialog.Password, "s3cret");
 }
 
 struct RefusalCase {

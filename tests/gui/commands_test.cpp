@@ -2,10 +2,12 @@
 // main window, against the simulated
 // cameras of a private lab: the window runs its real camera workers, and the
 // cameras say what they received.
+#include <wx/checkbox.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,7 +21,7 @@
 
 #include "app/velarion_dlg.h"
 #include "camera_web/camera_info_worker.h"
-#include "camera_web/http_credential.h"
+#include "camera_web/credential_store.h"
 #include "controls/ip_address_ctrl.h"
 #include "controls/picture_ctrl.h"
 #include "dialogs/batch_ip_address_dlg.h"
@@ -130,6 +132,9 @@ class CommandsTest : public testing::Test {
     }
     // The cameras saw nothing but the program's exact requests.
     EXPECT_EQ(SimRefusals(true), std::vector<std::string>{});
+    // Logins given in a test stay in it.
+    SetHttpCredential(DefaultHttpCredential());
+    SetOwnHttpCredentials({});
   }
 
   std::int32_t RowId(long row) { return static_cast<std::int32_t>(list->GetItemData(row)); }
@@ -623,6 +628,94 @@ TEST_F(CommandsTest, TheStatusColumnSaysWhatKeepsAWebInterfaceAwayAndALoginRetri
       PumpUntil([&] { return Status(2) == "" && list->GetItemText(2, 1) == "Locked"; }, kDeadline));
   EXPECT_EQ(preview->Notice(), "");
   SetHttpCredential(DefaultHttpCredential());
+}
+
+// Types a login into the dialog with the keyboard, as a user does: the user
+// name over the selected one, Tab, the password over whatever the field held,
+// then, for every camera, Tab and Space on its box; Enter from the password
+// field ends it.
+void TypeLogin(CCameraLoginDlg& dialog, const char* user, const char* password, bool every_camera) {
+  auto* user_field = static_cast<wxTextCtrl*>(dialog.FindWindow(IDC_USER_NAME));
+  auto* password_field = static_cast<wxTextCtrl*>(dialog.FindWindow(IDC_PASSWORD));
+  auto* every_camera_box = static_cast<wxCheckBox*>(dialog.FindWindow(IDC_FOR_EVERY_CAMERA));
+  wxUIActionSimulator keys;
+  keys.Text(user);
+  ASSERT_TRUE(PumpUntil([&] { return user_field->GetValue() == user; })) << user_field->GetValue();
+  keys.Char(WXK_TAB);
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == password_field; }));
+  keys.Char('A', wxMOD_CONTROL);
+  keys.Text(password);
+  ASSERT_TRUE(PumpUntil([&] { return password_field->GetValue() == password; }));
+  if (every_camera) {
+    keys.Char(WXK_TAB);
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == every_camera_box; }));
+    keys.Char(' ');
+    ASSERT_TRUE(PumpUntil([&] { return every_camera_box->GetValue(); }));
+    keys.Char(WXK_TAB, wxMOD_SHIFT);
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == password_field; }));
+  }
+  keys.Char(WXK_RETURN);
+}
+
+TEST_F(CommandsTest, CameraLoginGoesToTheSelectedCameraOnlyOrBecomesTheDefault) {
+  Open({kLobby, kLocked});
+  ASSERT_TRUE(PumpUntil([&] { return Ready(0) && Status(1) == "Login failed"; }, kDeadline));
+  const std::string locked_mac(FieldText(Record(RowId(1))->MacAddress));
+  const std::string locked_address(FieldText(Record(RowId(1))->IpAddress));
+  auto open_login = [&](const std::function<void(CCameraLoginDlg&)>& act) {
+    OnModal<CCameraLoginDlg> login(act);
+    wxCommandEvent command(wxEVT_MENU, IDM_CAMERA_LOGIN);
+    window->ProcessWindowEvent(command);
+    EXPECT_TRUE(login.Ran());
+  };
+  auto label = [](CCameraLoginDlg& dialog) {
+    return static_cast<wxStaticText*>(dialog.FindWindow(IDC_LOGIN_FOR))->GetLabelText();
+  };
+  // The snapshot requests that a camera gets once it is selected all carry the login.
+  auto previewed_with = [&](long row, LabCamera camera, const std::string& authorization) {
+    Select(row);
+    SimCameraRequests(camera, true);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          std::vector<std::string> requests = SimCameraRequests(camera);
+          return requests.size() >= 2 &&
+                 requests.back().find("Authorization: Basic " + authorization + "\r\n") !=
+                     std::string::npos;
+        },
+        kDeadline))
+        << "camera " << camera << " was not asked with " << authorization;
+  };
+
+  // For the selected camera: the dialog names it, and its requests alone carry the login.
+  Select(1);
+  wxString for_locked;
+  open_login([&](CCameraLoginDlg& dialog) {
+    for_locked = label(dialog);
+    EXPECT_FALSE(dialog.FindWindow(IDC_USE_DEFAULT_LOGIN)->IsEnabled()) << "no login of its own";
+    TypeLogin(dialog, "admin", "s3cret", false);
+  });
+  // Refused, it has not told its name: its address stands for it.
+  EXPECT_EQ(for_locked, "For: " + locked_address + " (" + locked_mac + ")");
+  EXPECT_TRUE(
+      PumpUntil([&] { return Status(1) == "" && list->GetItemText(1, 1) == "Locked"; }, kDeadline))
+      << Status(1);
+  EXPECT_EQ(CurrentHttpCredential(), DefaultHttpCredential());
+  previewed_with(0, kLobby, "YWRtaW46YWRtaW4=");  // admin:admin
+  EXPECT_EQ(Status(0), "");
+
+  // For every camera: the default changes, and the camera's own login stays.
+  open_login([&](CCameraLoginDlg& dialog) { TypeLogin(dialog, "admin", "n3w", true); });
+  EXPECT_EQ(CurrentHttpCredential(), (HttpCredential{"admin", "n3w"}));
+  previewed_with(0, kLobby, "YWRtaW46bjN3");       // admin:n3w
+  previewed_with(1, kLocked, "YWRtaW46czNjcmV0");  // admin:s3cret
+
+  // "Use the default" drops the camera's own login: it gets the new default.
+  open_login([&](CCameraLoginDlg& dialog) {
+    ASSERT_TRUE(dialog.FindWindow(IDC_USE_DEFAULT_LOGIN)->IsEnabled());
+    Click(dialog, IDC_USE_DEFAULT_LOGIN);
+  });
+  EXPECT_EQ(OwnHttpCredential(locked_mac), std::nullopt);
+  previewed_with(1, kLocked, "YWRtaW46bjN3");
 }
 
 TEST_F(CommandsTest, ACameraThatRefusesTheLoginKeepsItsRecordAndTheLoginIsOffered) {

@@ -23,7 +23,7 @@
 #include "app/camera_list_columns.h"
 #include "app/velarion_dlg.h"
 #include "app/window_settings.h"
-#include "camera_web/http_credential.h"
+#include "camera_web/credential_store.h"
 #include "dialogs/camera_login_dlg.h"
 #include "dialogs/unopened_pages_dlg.h"
 #include "discovery/camera_searcher.h"
@@ -103,6 +103,8 @@ class MainWindowTest : public testing::Test {
       window->Destroy();
       wxTheApp->Yield(true);
     }
+    SetHttpCredential(DefaultHttpCredential());
+    SetOwnHttpCredentials({});
   }
 
   // Handles every notification queued so far.
@@ -670,10 +672,13 @@ TEST_F(MainWindowTest, ExportWritesEveryRowInTheOrderShown) {
 TEST_F(MainWindowTest, CameraLoginAppliesAtOnceAndIsRememberedOnlyWhenAsked) {
   Open({Camera(1)});
   const std::string file = HttpCredentialFilePath();
-  auto log_in = [&](const char* user, const char* password, bool remember) {
+  const std::string cameras_file = CameraCredentialFilePath();
+  auto log_in = [&](const char* user, const char* password, bool remember,
+                    bool every_camera = true) {
     OnModal<CCameraLoginDlg> answer([&](CCameraLoginDlg& dialog) {
       static_cast<wxTextCtrl*>(dialog.FindWindow(IDC_USER_NAME))->SetValue(user);
       static_cast<wxTextCtrl*>(dialog.FindWindow(IDC_PASSWORD))->SetValue(password);
+      static_cast<wxCheckBox*>(dialog.FindWindow(IDC_FOR_EVERY_CAMERA))->SetValue(every_camera);
       static_cast<wxCheckBox*>(dialog.FindWindow(IDC_REMEMBER))->SetValue(remember);
       Click(dialog, wxID_OK);
     });
@@ -687,10 +692,23 @@ TEST_F(MainWindowTest, CameraLoginAppliesAtOnceAndIsRememberedOnlyWhenAsked) {
   EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
+  EXPECT_FALSE(std::filesystem::exists(cameras_file)) << "no camera has a login of its own";
+
+  // The selected camera's own login goes to the second file; the default stays.
+  const std::string mac(FieldText(Camera(1).MacAddress));
+  log_in("porter", "own", true, false);
+  EXPECT_EQ(CurrentHttpCredential().UserName, "installer");
+  EXPECT_EQ(ReadHttpCredentialFile(file).Credential.Password, "s3cret");
+  EXPECT_EQ(ReadCameraCredentialFile(cameras_file).Entries,
+            (CameraCredentials{{mac, {"porter", "own"}}}));
+  EXPECT_EQ(std::filesystem::status(cameras_file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
   log_in("operator", "other", false);
   EXPECT_EQ(CurrentHttpCredential().UserName, "operator");
+  EXPECT_EQ(HttpCredentialFor(mac).UserName, "operator") << "its own login gave way";
   EXPECT_FALSE(std::filesystem::exists(file)) << "not remembered: the kept one goes";
-  SetHttpCredential(DefaultHttpCredential());
+  EXPECT_FALSE(std::filesystem::exists(cameras_file));
 }
 
 TEST_F(MainWindowTest, TypingInTheFindFieldFiltersTheRowsAndEscapeEmptiesItThenCloses) {

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "camera_web/http_credential.h"
+#include "camera_web/credential_store.h"
 #include "discovery/camera_searcher.h"
 #include "tests/support/connect_route.h"
 #include "tests/support/debug_output_on.h"

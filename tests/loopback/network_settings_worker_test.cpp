@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "camera_web/http_credential.h"
+#include "camera_web/credential_store.h"
 #include "discovery/camera_searcher.h"
 #include "tests/support/fake_camera.h"
 #include "tests/support/recording_host.h"

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "camera_web/http_credential.h"
+#include "camera_web/credential_store.h"
 #include "tests/support/fake_camera.h"
 
 using namespace std::chrono_literals;

@@ -7,10 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "tests/support/netns_thread.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/recording_preview.h"
 #include "tests/support/sim_camera.h"
 #include "tests/support/temp_dir.h"
 
@@ -38,35 +37,6 @@ constexpr int kMovedCamera = 0;
 constexpr const char* kNewAddress = "10.77.1.250";
 const std::vector<int> kUpgradedCameras = {1, 2, 3, 4};
 constexpr int kPreviewedCameras = 6;  // 5 to 10: the snapshot worker's cameras
-
-// The preview: counts the pictures handed over since the last reset.
-class CountingPreview : public PreviewSink {
- public:
-  std::mutex& PictureMutex() override { return m_picture_mutex; }
-  bool SetPictureBytes(const std::uint8_t*, std::size_t size) override {
-    std::lock_guard lock(m_mutex);
-    m_pictures += size > 0 ? 1 : 0;
-    m_changed.notify_all();
-    return true;
-  }
-  void ClearPicture() override {}
-  void InvalidateMainWindow() override {}
-
-  void Reset() {
-    std::lock_guard lock(m_mutex);
-    m_pictures = 0;
-  }
-  bool WaitForPicture() {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, kDeadline, [&] { return m_pictures > 0; });
-  }
-
- private:
-  std::mutex m_picture_mutex;
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  int m_pictures = 0;
-};
 
 // The progress dialog, up from the start; the worker's calls are only counted.
 class CountingProgressView : public FirmwareProgressView {
@@ -140,7 +110,7 @@ class AllWorkersEndToEnd : public testing::Test {
   }();
   RecordingHost host;
   CCameraSearcher* searcher = nullptr;
-  CountingPreview preview;
+  RecordingPreview preview;
   CountingProgressView progress;
   SnapshotThreadData snapshot;
   FirmwareUpgradeThreadData firmware;
@@ -156,7 +126,7 @@ TEST_F(AllWorkersEndToEnd, EveryWorkerRunsAtOnceAgainstManyCameras) {
   // The preview moves from camera to camera while the workers read them.
   for (int camera = 5; camera < 5 + kPreviewedCameras; ++camera) {
     PointSnapshotAt(camera);
-    ASSERT_TRUE(preview.WaitForPicture()) << "no picture from camera " << camera;
+    ASSERT_TRUE(preview.WaitForPicture(kDeadline)) << "no picture from camera " << camera;
   }
   ASSERT_TRUE(PollUntil([&] { return EveryCameraDetailed(); }, kDeadline, 100ms))
       << "not every camera was found and read";
@@ -223,7 +193,7 @@ TEST_F(AllWorkersEndToEnd, EveryWorkerRunsAtOnceAgainstManyCameras) {
         },
         kDeadline));
   }
-  EXPECT_TRUE(preview.WaitForPicture()) << "the preview stopped during the upload";
+  EXPECT_TRUE(preview.WaitForPicture(kDeadline)) << "the preview stopped during the upload";
 
   // Search again: the table is emptied with every worker busy, and refilled.
   {

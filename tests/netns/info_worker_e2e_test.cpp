@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "camera_web/camera_info_worker.h"
-#include "camera_web/http_credential.h"
+#include "camera_web/credential_store.h"
 #include "discovery/camera_searcher.h"
 #include "tests/support/netns_thread.h"
 #include "tests/support/poll_until.h"

@@ -1,4 +1,4 @@
-#include "camera_web/http_credential.h"
+#include "camera_web/credential_store.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
