@@ -38,15 +38,15 @@ struct ButtonDecoration {
 
 // In id order, as the buttons are decorated.
 constexpr ButtonDecoration kButtonDecorations[] = {
-    {IDC_SELECT_ALL, IDI_SELECT_ALL, IDI_SELECT_ALL_GREY, "Check every camera (Ctrl+A)"},
-    {IDC_CLEAR_ALL, IDI_CLEAR_ALL, IDI_CLEAR_ALL_GREY, "Uncheck every camera (Ctrl+Shift+A)"},
+    {IDC_SELECT_ALL, IDI_SELECT_ALL, IDI_SELECT_ALL_GREY, "Check every camera shown (Ctrl+A)"},
+    {IDC_CLEAR_ALL, IDI_CLEAR_ALL, IDI_CLEAR_ALL_GREY, "Uncheck every camera shown (Ctrl+Shift+A)"},
     {IDC_SEARCH, IDI_SEARCH, IDI_SEARCH_GREY, "Search the network for cameras anew (F5)"},
     {IDC_ASSIGN_IP, IDI_ASSIGN_IP, IDI_ASSIGN_IP_GREY,
      "New network settings for the selected camera"},
     {IDC_HOME_PAGE, IDI_HOME_PAGE, IDI_HOME_PAGE_GREY,
-     "Open the web page of the checked cameras, or of the selected one (double click)"},
+     "Open the web page of the checked cameras, or of the selected ones (double click)"},
     {IDC_FIRMWARE_UPGRADE, IDI_FIRMWARE_UPGRADE, IDI_FIRMWARE_UPGRADE_GREY,
-     "Upload a firmware file to the checked cameras, or to the selected one"},
+     "Upload a firmware file to the checked cameras, or to the selected ones"},
     {IDC_CAMERA_PROFILE_UPLOAD, IDI_PROFILE_UPLOAD, IDI_PROFILE_UPLOAD_GREY, ""},
     {IDC_IMAGE_PROFILE_UPLOAD, IDI_PROFILE_UPLOAD, IDI_PROFILE_UPLOAD_GREY, ""},
 };

@@ -169,8 +169,7 @@ class CommandsTest : public testing::Test {
     return rows;
   }
   void Select(long row) {
-    const long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
-    list->SetItemState(row, state, state);
+    SelectOnly(*list, row);
     ASSERT_TRUE(PumpUntil([&] { return window->SelectedCameraId() == RowId(row); }));
   }
 

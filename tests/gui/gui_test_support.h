@@ -4,6 +4,7 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/listctrl.h>
 
 #include <chrono>
 #include <functional>
@@ -33,6 +34,17 @@ inline wxImage Render(const wxSize& size, const std::function<void(wxDC&)>& draw
     draw(dc);
   }
   return bitmap.ConvertToImage();
+}
+
+// Makes row the list's only selected row, and its focused one, as a click on it does.
+inline void SelectOnly(wxListCtrl& list, long row) {
+  for (long each = 0; each < list.GetItemCount(); ++each) {
+    if (each != row) {
+      list.SetItemState(each, 0, wxLIST_STATE_SELECTED);
+    }
+  }
+  const long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+  list.SetItemState(row, state, state);
 }
 
 inline wxColour PixelAt(const wxImage& image, int x, int y) {

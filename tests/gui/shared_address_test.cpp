@@ -207,8 +207,7 @@ TEST_F(SharedAddressTest, EachCameraIsOneRecordOfItsOwnAndAssignIpMovesExactlyTh
   ASSERT_NE(row, -1);
   ASSERT_TRUE(PumpUntil([&] { return Rows()[RowOf(kReaddressed)].Online == 1; }, kDeadline));
   const std::int32_t old_id = Rows()[row].Id;
-  const long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
-  list->SetItemState(row, state, state);
+  SelectOnly(*list, row);
   ASSERT_TRUE(PumpUntil([&] { return window->SelectedCameraId() == old_id; }));
   for (const LabCamera& camera : kCameras) {
     SimCameraRequests(camera.Index, true);

@@ -75,8 +75,7 @@ class StatusWordsTest : public testing::Test {
   }
   std::int32_t RowId(long row) { return static_cast<std::int32_t>(list->GetItemData(row)); }
   void Select(long row) {
-    const long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
-    list->SetItemState(row, state, state);
+    SelectOnly(*list, row);
     ASSERT_TRUE(PumpUntil([&] { return window->SelectedCameraId() == RowId(row); }));
   }
 
