@@ -29,7 +29,7 @@ namespace {
 
 // Whether program names an executable file, itself or found along PATH.
 bool IsExecutable(const wxString& program) {
-  if (program.Contains("/")) {
+  if (program.find_first_of(wxFileName::GetPathSeparators()) != wxString::npos) {
     return wxFileName::IsFileExecutable(program);
   }
   wxPathList path;

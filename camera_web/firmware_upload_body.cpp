@@ -1,9 +1,10 @@
 #include "camera_web/firmware_upload_body.h"
 
 #include "camera_web/camera_request.h"
+#include "platform/file_path.h"
 
 std::string_view FirmwareFileName(std::string_view path) {
-  std::size_t slash = path.rfind('/');
+  std::size_t slash = platform::LastPathSeparator(path);
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 

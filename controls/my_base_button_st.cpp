@@ -274,7 +274,12 @@ void CMyBaseButtonST::OnKillFocus(wxFocusEvent& event) {
 
 void CMyBaseButtonST::OnTopLevelActivate(wxActivateEvent& event) {
   event.Skip();
-  if (!event.GetActive()) {
+  if (event.GetActive()) {
+    // The face follows the window's enabled state, which a modal dialog takes
+    // and gives back without a word to the window's children: on Windows none
+    // of them is repainted as the dialog closes and the window is active again.
+    Refresh();
+  } else {
     // While the program is inactive it must not hold the pointer grab.
     EndHover();
     m_left_down = false;

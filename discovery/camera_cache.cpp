@@ -11,6 +11,7 @@
 #include "discovery/camera_searcher.h"
 #include "discovery/camera_table.h"
 #include "platform/debug_output.h"
+#include "platform/file_path.h"
 #include "platform/file_replace.h"
 #include "platform/folders.h"
 #include "platform/private_file.h"
@@ -101,7 +102,7 @@ bool SaveCameraCache(CCameraSearcher* searcher, const std::string& path) {
 }
 
 std::string CameraCachePath(std::string_view program_path) {
-  std::size_t name_start = program_path.find_last_of('/');
+  std::size_t name_start = platform::LastPathSeparator(program_path);
   name_start = name_start == std::string_view::npos ? 0 : name_start + 1;
   std::size_t dot = program_path.rfind('.');
   if (dot == std::string_view::npos || dot < name_start) {
@@ -116,7 +117,7 @@ std::string UserDataCameraCachePath() {
 }
 
 std::string ProgramCameraCachePath(std::string_view program_path) {
-  std::size_t name_start = program_path.find_last_of('/');
+  std::size_t name_start = platform::LastPathSeparator(program_path);
   std::string folder =
       name_start == std::string_view::npos ? "." : std::string(program_path.substr(0, name_start));
   if (platform::FolderIsWritable(folder.empty() ? "/" : folder)) {

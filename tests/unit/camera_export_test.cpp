@@ -215,7 +215,7 @@ TEST(CameraListCsv, SaveReplacesTheFileWholeAndLeavesNothingBeside) {
   std::string path = dir.File("cameras.csv");
   std::ofstream(path) << "older list";
   std::ofstream(path + ".new") << "the user's own file";
-  mode_t old_mask = ::umask(022);
+  auto old_mask = ::umask(022);
   std::optional<std::string> problem =
       SaveCameraListCsv(path, {Camera("Lobby", 80, 1, "Online", "Done")});
   ::umask(old_mask);

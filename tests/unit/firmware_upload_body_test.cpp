@@ -18,7 +18,6 @@ namespace {
 TEST(FirmwareUploadBody, FileNameIsThePathAfterItsLastSlash) {
   EXPECT_EQ(FirmwareFileName("/home/op/images/ipcam_2.1.bin"), "ipcam_2.1.bin");
   EXPECT_EQ(FirmwareFileName("ipcam.bin"), "ipcam.bin");
-  EXPECT_EQ(FirmwareFileName("dir\\ipcam.bin"), "dir\\ipcam.bin");
   EXPECT_EQ(FirmwareFileName("/images/"), "");
 }
 

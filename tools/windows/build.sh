@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Cross-builds Velarion for 64-bit Windows on Debian with mingw-w64: installs what
-# is missing, builds googletest for Windows once into a cache outside the clone,
-# then the core libraries, velarion-scan.exe and the core's unit tests (Debug,
-# warnings as errors) in build-windows/, and copies velarion-scan.exe to
-# build-windows/dist/. No arguments. The cache is $VELARION_WINDOWS_CACHE, or
-# velarion-windows under $XDG_CACHE_HOME (~/.cache); an entry is named by the
-# versions and options it was built with, and appears whole or not at all.
+# is missing, builds the dependencies for Windows once into a cache outside the
+# clone (googletest; wxMSW with libjpeg-turbo and libpng from Debian's source
+# packages, zlib from libz-mingw-w64-dev), then the core's unit tests (Debug) in
+# build-windows/ and the programs (Release) in build-windows/release/, both with
+# warnings as errors, and writes build-windows/dist/: velarion.exe,
+# velarion-scan.exe, the portable zip and the NSIS installer. No arguments.
+# The cache is $VELARION_WINDOWS_CACHE, or velarion-windows under
+# $XDG_CACHE_HOME (~/.cache); an entry is named by the versions and options it
+# was built with, and appears whole or not at all.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -13,8 +16,14 @@ PACKAGES=(
   cmake
   g++-mingw-w64-x86-64-posix
   wine wine64
-  libgtest-dev  # googletest's sources, built here for Windows
-  iproute2      # the namespaces that Wine runs in
+  libgtest-dev       # googletest's sources, built here for Windows
+  dpkg-dev           # apt-get source unpacks wxWidgets, libjpeg-turbo and libpng with it
+  libz-mingw-w64-dev # zlib for Windows, for libpng and wxWidgets
+  librsvg2-bin       # draws the program's icon from its SVG picture for the .ico
+  imagemagick        # packs those pictures into the .ico
+  nsis               # the installer
+  time               # the dependency builds' CPU and wall time
+  iproute2           # the namespaces that Wine runs in
 )
 missing=()
 for package in "${PACKAGES[@]}"; do
@@ -36,36 +45,25 @@ jobs=$(nproc)
 cache=${VELARION_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velarion-windows}
 mkdir -p "$cache"
 
-# Builds a dependency from source folder $2 into cache entry $1 unless it is
-# there: in a scratch folder beside it, renamed into place once installed, so
-# an interrupted build leaves no half-filled entry. Further CMake options follow.
-build_dependency() {
-  local entry=$1 source=$2
-  shift 2
-  [ -d "$entry" ] && return 0
-  local work
-  work=$(mktemp -d "$cache/.building.XXXXXX")
-  # shellcheck disable=SC2064  # the folder is fixed now
-  trap "rm -rf '$work'" EXIT
-  echo "Building $(basename "$entry") into $cache"
-  nice -n 19 cmake -S "$source" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$work/prefix" "$@" >/dev/null
-  nice -n 19 cmake --build "$work/build" -j"$jobs" >/dev/null
-  cmake --install "$work/build" >/dev/null
-  mv "$work/prefix" "$entry"
-  rm -rf "$work"
-  trap - EXIT
-}
+# googletest, libjpeg-turbo, libpng and wxWidgets: NAME=FOLDER lines.
+dependencies=$(tools/windows/dependencies.sh "$cache")
+dependency() { sed -n "s/^$1=//p" <<<"$dependencies"; }
+gtest=$(dependency googletest)
+wx=$(dependency wxwidgets)
+libraries="$wx;$(dependency libjpeg);$(dependency libpng)"
 
-compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
-gtest_version=$(dpkg-query -W -f='${Version}' libgtest-dev)
-gtest=$cache/googletest-$gtest_version-mingw-gcc$compiler-release
-build_dependency "$gtest" /usr/src/googletest -DBUILD_GMOCK=OFF
-
+# The core's unit tests, Debug.
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Debug \
   -DVELARION_GUI=OFF -DVELARION_WERROR=ON -DCMAKE_PREFIX_PATH="$gtest" >/dev/null
 cmake --build build-windows -j"$jobs"
 
-mkdir -p build-windows/dist
-cp build-windows/velarion-scan.exe build-windows/dist/
-echo "Windows build: $PWD/build-windows/dist/velarion-scan.exe"
+# The programs as shipped, Release, with the static wxMSW (its wx-config, not
+# the system's, names its libraries and libjpeg's and libpng's folders).
+release=build-windows/release
+cmake -S . -B "$release" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DVELARION_GUI=ON -DVELARION_WERROR=ON -DCMAKE_PREFIX_PATH="$gtest" \
+  -DwxWidgets_CONFIG_EXECUTABLE="$wx/bin/wx-config" -DVELARION_WINDOWS_LIBRARIES="$libraries" \
+  >/dev/null
+cmake --build "$release" -j"$jobs" --target velarion velarion-scan
+
+tools/windows/package.sh "$release"

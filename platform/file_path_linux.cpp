@@ -1,0 +1,9 @@
+#include "platform/file_path.h"
+
+namespace platform {
+
+std::size_t LastPathSeparator(std::string_view path) {
+  return path.rfind('/');
+}
+
+}  // namespace platform
