@@ -2,10 +2,10 @@
 # Cross-builds Velarion for 64-bit Windows on Debian with mingw-w64: installs what
 # is missing, builds the dependencies for Windows once into a cache outside the
 # clone (googletest; wxMSW with libjpeg-turbo and libpng from Debian's source
-# packages, zlib from libz-mingw-w64-dev), then the core's unit tests (Debug) in
-# build-windows/ and the programs (Release) in build-windows/release/, both with
-# warnings as errors, and writes build-windows/dist/: velarion.exe,
-# velarion-scan.exe, the portable zip and the NSIS installer. No arguments.
+# packages, zlib from libz-mingw-w64-dev), then the programs and the core's unit
+# tests in one Release build in build-windows/ with warnings as errors, and
+# writes build-windows/dist/: velarion.exe, velarion-scan.exe, the portable zip
+# and the NSIS installer. No arguments.
 # The cache is $VELARION_WINDOWS_CACHE, or velarion-windows under
 # $XDG_CACHE_HOME (~/.cache); an entry is named by the versions and options it
 # was built with, and appears whole or not at all.
@@ -52,18 +52,14 @@ gtest=$(dependency googletest)
 wx=$(dependency wxwidgets)
 libraries="$wx;$(dependency libjpeg);$(dependency libpng)"
 
-# The core's unit tests, Debug.
-cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Debug \
-  -DVELARION_GUI=OFF -DVELARION_WERROR=ON -DCMAKE_PREFIX_PATH="$gtest" >/dev/null
-cmake --build build-windows -j"$jobs"
-
-# The programs as shipped, Release, with the static wxMSW (its wx-config, not
-# the system's, names its libraries and libjpeg's and libpng's folders).
-release=build-windows/release
-cmake -S . -B "$release" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+# One Release build, as shipped, with warnings as errors: the programs and the
+# core's unit tests, so that the tests run the code that ships and nothing is
+# compiled twice. The static wxMSW's wx-config, not the system's, names its
+# libraries and libjpeg's and libpng's folders.
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DVELARION_GUI=ON -DVELARION_WERROR=ON -DCMAKE_PREFIX_PATH="$gtest" \
   -DwxWidgets_CONFIG_EXECUTABLE="$wx/bin/wx-config" -DVELARION_WINDOWS_LIBRARIES="$libraries" \
   >/dev/null
-cmake --build "$release" -j"$jobs" --target velarion velarion-scan
+cmake --build build-windows -j"$jobs"
 
-tools/windows/package.sh "$release"
+tools/windows/package.sh build-windows
