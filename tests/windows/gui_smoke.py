@@ -63,6 +63,18 @@ class WindowsProgramTest(unittest.TestCase):
         except (OSError, ValueError):
             return []
 
+    def settled(self, window):
+        """A condition: the window's pixels are the same as at the last look."""
+        last = [None]
+
+        def same_as_last_look():
+            origin = self.desktop.geometry(window)
+            pixels = self.desktop.grab(origin["X"], origin["Y"], origin["WIDTH"], origin["HEIGHT"])
+            unchanged = pixels == last[0]
+            last[0] = pixels
+            return unchanged
+        return same_as_last_look
+
     def coloured_pixels_in_control_bar(self, window):
         """Pixels of the top of the window's client area that are clearly blue."""
         origin = self.desktop.geometry(window)
@@ -89,6 +101,10 @@ class WindowsProgramTest(unittest.TestCase):
         self.desktop.type("a")
         dialog = wait_until(lambda: self.desktop.window("^IP Address Configuration$"), 20)
         self.assertIsNotNone(dialog, "no IP address dialog")
+        # Wine paints a new window a moment after it shows: the picture waits for
+        # the dialog to stand still.
+        self.assertTrue(wait_until(self.settled(dialog), 10, interval=0.3),
+                        "the dialog never settled")
         self.desktop.screenshot("windows-ip-address-dialog.png")
         self.desktop.press(dialog, "Escape")
         self.assertTrue(
