@@ -8,19 +8,13 @@ rules that netsh adds are not checked here.
 
 import os
 import subprocess
-import time
+import sys
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from program_test import wait_until  # noqa: E402
+
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velarion"
-
-
-def wait_until(condition, timeout):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.2)
-    return condition()
 
 
 def registry_value(name):
