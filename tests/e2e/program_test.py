@@ -6,7 +6,10 @@ that receives screenshots of the main window for people to look at.
 """
 
 import base64
+import faulthandler
 import os
+import re
+import select
 import shutil
 import struct
 import subprocess
@@ -20,6 +23,18 @@ import sim_client  # noqa: E402
 
 RECORD_SIZE = 1400
 MAIN_CAPTION = "Velarion v1.1.4"
+# No call to the X server or a tool on it takes longer on a loaded machine.
+X_CALL_TIMEOUT = 20
+
+
+def stop(process):
+    """Ends a helper process, asking first."""
+    process.terminate()
+    try:
+        process.wait(timeout=X_CALL_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 
 
 def wait_until(condition, timeout, interval=0.1):
@@ -54,11 +69,18 @@ class Desktop:
 
     def __init__(self, folder):
         read_end, write_end = os.pipe()
+        # -noreset: by default the server resets when its last client leaves, as
+        # between two starts of the program, and a client that comes meanwhile is
+        # refused ("Unable to initialize GTK+") or waits on it.
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+             "tcp", "-noreset"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as display:
+            if not select.select([display], [], [], X_CALL_TIMEOUT)[0]:
+                self.server.kill()
+                self.server.wait()
+                raise RuntimeError("Xvfb named no display")
             self.display = ":" + display.readline().strip()
         self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=folder,
                         XDG_CONFIG_HOME=folder)
@@ -77,24 +99,28 @@ class Desktop:
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         found = wait_until(lambda: subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
-            text=True).stdout.startswith("_NET_SUPPORTING_WM_CHECK(WINDOW)"), 10)
+            text=True, timeout=X_CALL_TIMEOUT).stdout.startswith(
+                "_NET_SUPPORTING_WM_CHECK(WINDOW)"), 10)
         if not found:
             raise RuntimeError("openbox did not start")
 
     def close(self):
         if self.window_manager:
-            self.window_manager.terminate()
-            self.window_manager.wait()
-        self.server.terminate()
-        self.server.wait()
+            stop(self.window_manager)
+        stop(self.server)
 
     def xdotool(self, *args):
-        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
+        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
+                                timeout=X_CALL_TIMEOUT)
         return result.stdout.split()
 
     def window(self, name_pattern):
-        found = self.xdotool("search", "--onlyvisible", "--name", name_pattern)
-        return found[0] if found else None
+        """The first shown window whose whole title matches, case and all: xdotool's
+        search ignores case, and GTK names its tool tips and popups after the program."""
+        for found in self.xdotool("search", "--onlyvisible", "--name", name_pattern):
+            if re.search(name_pattern, " ".join(self.xdotool("getwindowname", found))):
+                return found
+        return None
 
     def press(self, window, key):
         """A real key press (XTEST) into window, which gets the input focus first."""
@@ -123,7 +149,7 @@ class Desktop:
         """The screen's pixels in a rectangle, as RGB bytes."""
         return subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}",
                                "+repage", "rgb:-"], env=self.env, capture_output=True,
-                              check=True).stdout
+                              check=True, timeout=X_CALL_TIMEOUT).stdout
 
     def geometry(self, window):
         return dict((key, int(value)) for key, value in
@@ -135,11 +161,14 @@ class Desktop:
         if folder:
             os.makedirs(folder, exist_ok=True)
             subprocess.run(["import", "-window", "root", os.path.join(folder, name)],
-                           env=self.env, check=False)
+                           env=self.env, check=False, timeout=X_CALL_TIMEOUT)
 
 
 class ProgramTest(unittest.TestCase):
     def setUp(self):
+        # A test stuck past every step's bound shows where, before the test run's time is up.
+        faulthandler.dump_traceback_later(150)
+        self.addCleanup(faulthandler.cancel_dump_traceback_later)
         self.cameras = sim_client.checked({"op": "list"})["cameras"]
         self.refusals()  # empties what came before
         # Last, once the program has ended: the cameras saw nothing but its exact requests.
