@@ -94,14 +94,18 @@ def plot(labs, png):
         plots = []
         for label, sizes in labs.items():
             for key, name in series:
+                points = [(count, sizes[count][key]) for count in sorted(sizes)
+                          if sizes[count].get(key) is not None]
+                # A run may measure only some figures; gnuplot refuses a series without points.
+                if not points:
+                    continue
                 data = os.path.join(folder, f"{panel}-{len(plots)}.dat")
                 with open(data, "w") as out:
-                    for count in sorted(sizes):
-                        value = sizes[count].get(key)
-                        if value is not None:
-                            out.write(f"{count} {value / 10 if key == 'idle_rss_mb' else value}\n")
+                    for count, value in points:
+                        out.write(f"{count} {value / 10 if key == 'idle_rss_mb' else value}\n")
                 plots.append(f"'{data}' with linespoints title '{name} {label}'")
-        script += [f"set title '{title}'", "plot " + ", ".join(plots)]
+        script += [f"set title '{title}'", "plot " + ", ".join(plots) if plots else
+                   "set multiplot next"]
     script.append("unset multiplot")
     subprocess.run(["gnuplot"], input="\n".join(script), text=True, check=True)
 
