@@ -28,7 +28,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "camera_sim"))
 import program_requests  # noqa: E402
 import sim_client  # noqa: E402
-from program_test import Desktop, read_cache, text_field, wait_until  # noqa: E402
+from program_test import Desktop, read_cache, stop, text_field, wait_until  # noqa: E402
 
 NEEDED = {"wsdd": "wsdd", "gupnp-network-light": "gupnp-tools",
           "gupnp-event-dumper": "gupnp-tools", "gssdp-discover": "gupnp-tools", "Xvfb": "xvfb"}
@@ -99,12 +99,7 @@ class Neighbours:
     def close(self):
         for process in reversed(self.processes):
             if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+                stop(process, timeout=10)
         self.log.close()
 
 

@@ -27,11 +27,11 @@ MAIN_CAPTION = "Velarion v1.1.4"
 X_CALL_TIMEOUT = 20
 
 
-def stop(process):
+def stop(process, timeout=X_CALL_TIMEOUT):
     """Ends a helper process, asking first."""
     process.terminate()
     try:
-        process.wait(timeout=X_CALL_TIMEOUT)
+        process.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
